@@ -1,0 +1,16 @@
+// DemoBivista: principal and discriminant axes of two synthetic point clouds.
+#include "Unit1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+    int exitCode = 0;
+    {
+        TForm1 Form1;
+        Form1.show();
+        exitCode = application.exec();
+    }
+    return exitCode;
+}

@@ -1,0 +1,274 @@
+#include "Unit1.h"
+
+#include "Controls.h"
+#include "KVZAnalyses.h"
+#include "KVZConvert.h"
+#include "KVZErrors.h"
+#include "KVZFloat.h"
+#include "KVZTrace.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <new>
+
+std::function<void(QMessageBox&)> TForm1::ErrorBoxRunner;
+
+namespace {
+
+// The outer frame at start-up, frame included, and the client area that holds every control.
+const QRect FrameGeometry(385, 195, 696, 480);
+const QSize ClientSize(688, 446);
+
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// Shows the busy cursor for as long as a handler runs.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+std::string Utf8(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+} // namespace
+
+QString FormatErrorText(const QString& message) {
+    if (message.isEmpty() || message.back().unicode() <= u'.')
+        return message;
+    return message + u'.';
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Bivista 1.0"));
+    setFont(WindowFont());
+    CreateControls();
+    move(FrameGeometry.topLeft());
+    resize(FrameGeometry.size());
+    ReadDecimalSeparator();
+    RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+    Scroller = new QScrollArea(this);
+    Scroller->setFrameShape(QFrame::NoFrame);
+    Scroller->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Scroller);
+
+    Client = new QWidget;
+    Client->setFixedSize(ClientSize);
+    QPalette palette = Client->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    Client->setPalette(palette);
+    Client->setAutoFillBackground(true);
+    Scroller->setWidget(Client);
+
+    PaintBox1 = new TPaintBox(Client);
+    PaintBox1->setGeometry(24, 32, 473, 369);
+    PaintBox1->OnPaint = [this](QPainter& painter) { PaintPaint(painter); };
+
+    auto label = [this](int left, int top, const char* caption) {
+        auto* created = new QLabel(QString::fromUtf8(caption), Client);
+        created->setTextFormat(Qt::PlainText);
+        created->move(left, top);
+        created->adjustSize();
+        return created;
+    };
+    Label1 = label(512, 40, "Nuage 1");
+    Label2 = label(512, 192, "Nuage 2");
+    Label3 = label(512, 16, "Nombre de points");
+    Label4 = label(512, 64, "Centre X");
+    Label5 = label(512, 240, "Centre Y");
+    Label6 = label(512, 112, "Major");
+    Label7 = label(512, 136, "Minor");
+    Label8 = label(512, 160, "Theta");
+    Label9 = label(512, 216, "Centre X");
+    Label10 = label(512, 88, "Centre Y");
+    Label11 = label(512, 264, "Major");
+    Label12 = label(512, 288, "Minor");
+    Label13 = label(512, 312, "Theta");
+
+    auto button = [this](int left, int top, const char* caption) {
+        auto* created = new TButton(QString::fromUtf8(caption), Client);
+        created->setGeometry(left, top, 81, 41);
+        return created;
+    };
+    ButtonTrace = button(512, 368, "Trace");
+    ButtonACP = button(600, 344, "ACP");
+    ButtonAFD = button(600, 392, "AFD");
+    connect(ButtonTrace, &QPushButton::clicked, this, [this] { ButtonTraceClick(); });
+    connect(ButtonACP, &QPushButton::clicked, this, [this] { ButtonACPClick(); });
+    connect(ButtonAFD, &QPushButton::clicked, this, [this] { ButtonAFDClick(); });
+
+    auto edit = [this](int top, const char* text) {
+        auto* created = new QLineEdit(QString::fromUtf8(text), Client);
+        created->setGeometry(608, top, 57, 21);
+        return created;
+    };
+    eNbPoints = edit(8, "1000");
+    eX1 = edit(56, "150");
+    eY1 = edit(80, "150");
+    eX2 = edit(208, "100");
+    eY2 = edit(232, "250");
+    eMajor1 = edit(104, "100");
+    eMajor2 = edit(256, "100");
+    eMinor1 = edit(128, "20");
+    eMinor2 = edit(280, "30");
+    eTheta1 = edit(152, "0,5");
+    eTheta2 = edit(304, "2,0");
+
+    const QWidget* order[] = {ButtonTrace, ButtonACP, ButtonAFD, eNbPoints, eX1,    eY1,    eX2,
+                              eY2,         eMajor1,   eMajor2,   eMinor1,   eMinor2, eTheta1, eTheta2};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    ButtonTrace->setFocus();
+}
+
+void TForm1::FormCreate() {
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    Random.Seed(static_cast<std::uint32_t>(ticks));
+
+    Bitmap = std::make_unique<TKVZBitmap>(PaintBox1->width(), PaintBox1->height());
+    const int w = Bitmap->Width();
+    const int h = Bitmap->Height();
+    Bitmap->MoveTo(w / 2, 10);
+    Bitmap->LineTo(w / 2, h - 10);
+    Bitmap->MoveTo(10, h / 2);
+    Bitmap->LineTo(w - 10, h / 2);
+
+    Ellipse1 = std::make_unique<TKVZEllipse>();
+    Ellipse2 = std::make_unique<TKVZEllipse>();
+    Cloud1 = std::make_unique<TKVZCloud>();
+    Cloud2 = std::make_unique<TKVZCloud>();
+}
+
+void TForm1::PaintPaint(QPainter& painter) {
+    if (!Bitmap)
+        return;
+    const QImage image(reinterpret_cast<const uchar*>(Bitmap->Rgb32()), Bitmap->Width(),
+                       Bitmap->Height(), Bitmap->Width() * 4, QImage::Format_RGB32);
+    painter.drawImage(0, 0, image);
+}
+
+bool TForm1::ModelReady() const { return Bitmap && Ellipse1 && Ellipse2 && Cloud1 && Cloud2; }
+
+std::int32_t TForm1::ReadInteger(const QLineEdit* edit) const { return StrToInt(Utf8(edit)); }
+
+double TForm1::ReadReal(const QLineEdit* edit) const {
+    return FloatStore(StrToFloat(Utf8(edit), Separator));
+}
+
+void TForm1::ButtonTraceClick() {
+    RunHandler([this] {
+        if (!ModelReady())
+            return;
+        // Each value is stored as soon as its text converts.
+        Ellipse1->Center.X = ReadInteger(eX1);
+        Ellipse1->Center.Y = ReadInteger(eY1);
+        Ellipse1->Major = ReadInteger(eMajor1);
+        Ellipse1->Minor = ReadInteger(eMinor1);
+        Ellipse1->Theta = ReadReal(eTheta1);
+        Ellipse2->Center.X = ReadInteger(eX2);
+        Ellipse2->Center.Y = ReadInteger(eY2);
+        Ellipse2->Major = ReadInteger(eMajor2);
+        Ellipse2->Minor = ReadInteger(eMinor2);
+        Ellipse2->Theta = ReadReal(eTheta2);
+
+        Bitmap = std::make_unique<TKVZBitmap>(PaintBox1->width(), PaintBox1->height());
+        Cloud1->Clear();
+        Cloud2->Clear();
+
+        SampleCloud(*Ellipse1, ReadInteger(eNbPoints), *Cloud1, *Bitmap, Cloud1Style, Random);
+        SampleCloud(*Ellipse2, ReadInteger(eNbPoints), *Cloud2, *Bitmap, Cloud2Style, Random);
+        PaintBox1->repaint();
+    });
+}
+
+void TForm1::ButtonACPClick() {
+    RunHandler([this] {
+        if (!ModelReady())
+            return;
+        DrawSegment(*Bitmap, PrincipalAxis(*Cloud1, *Cloud2), clMaroon);
+        PaintBox1->repaint();
+    });
+}
+
+void TForm1::ButtonAFDClick() {
+    RunHandler([this] {
+        if (!ModelReady())
+            return;
+        DrawSegment(*Bitmap, DiscriminantAxis(*Cloud1, *Cloud2), clOlive);
+        PaintBox1->repaint();
+    });
+}
+
+// Every handler's failure ends it where it occurred and is shown once; nothing crosses the
+// event loop.
+void TForm1::RunHandler(const std::function<void()>& body) {
+    QString message;
+    try {
+        TBusyCursor busy;
+        body();
+        return;
+    } catch (const EKVZError& error) {
+        message = QString::fromUtf8(error.what());
+    } catch (const std::bad_alloc&) {
+        message = QString::fromUtf8(OutOfMemoryMessage);
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    }
+    ShowError(message);
+}
+
+void TForm1::ShowError(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle),
+                    FormatErrorText(message), QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (ErrorBoxRunner)
+        ErrorBoxRunner(box);
+    else
+        box.exec();
+}
+
+void TForm1::ReadDecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    Separator = point.isEmpty() ? std::string(".") : point.toStdString();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        ReadDecimalSeparator();
+    QWidget::changeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (FrameFitted)
+        return;
+    FrameFitted = true;
+    // The layout gives the outer size, frame included; the frame is known once shown.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() > 0 || frame.height() > 0)
+        resize(FrameGeometry.size() - frame);
+}

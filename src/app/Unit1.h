@@ -1,0 +1,106 @@
+#pragma once
+
+#include "KVZBitmap.h"
+#include "KVZModel.h"
+#include "KVZRandom.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPainter;
+class QScrollArea;
+class TButton;
+class TPaintBox;
+
+// The application's title: the name it runs under and the caption of its error boxes.
+inline constexpr const char* ApplicationTitle = "DemoBivista";
+
+// The message with a final period, unless it is empty or already ends in a character whose
+// code is not above that of ".".
+QString FormatErrorText(const QString& message);
+
+// The main window: eleven edit boxes, three buttons and the drawing area, over the cloud model
+// and the off-screen bitmap that it owns.
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, in the order of creation; all children of the scrolled client area.
+    TPaintBox* PaintBox1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label11;
+    QLabel* Label12;
+    QLabel* Label13;
+    TButton* ButtonTrace;
+    TButton* ButtonACP;
+    TButton* ButtonAFD;
+    QLineEdit* eNbPoints;
+    QLineEdit* eX1;
+    QLineEdit* eY1;
+    QLineEdit* eX2;
+    QLineEdit* eY2;
+    QLineEdit* eMajor1;
+    QLineEdit* eMajor2;
+    QLineEdit* eMinor1;
+    QLineEdit* eMinor2;
+    QLineEdit* eTheta1;
+    QLineEdit* eTheta2;
+
+    void ButtonTraceClick();
+    void ButtonACPClick();
+    void ButtonAFDClick();
+
+    // What the handlers work on, for tests and benchmarks that drive the window.
+    const TKVZBitmap* Picture() const { return Bitmap.get(); }
+    const TKVZEllipse* Ellipse(int index) const { return (index == 1 ? Ellipse1 : Ellipse2).get(); }
+    const TKVZCloud* Cloud(int index) const { return (index == 1 ? Cloud1 : Cloud2).get(); }
+    const std::string& DecimalSeparator() const { return Separator; }
+    void SeedRandom(std::uint32_t seed) { Random.Seed(seed); }
+
+    // Receives every error box instead of running it, while set (tests set it so none blocks).
+    static std::function<void(QMessageBox&)> ErrorBoxRunner;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QScrollArea* Scroller;
+    QWidget* Client;
+    bool FrameFitted = false;
+
+    std::unique_ptr<TKVZBitmap> Bitmap;
+    std::unique_ptr<TKVZEllipse> Ellipse1;
+    std::unique_ptr<TKVZEllipse> Ellipse2;
+    std::unique_ptr<TKVZCloud> Cloud1;
+    std::unique_ptr<TKVZCloud> Cloud2;
+    TKVZRandom Random;
+    std::string Separator = ".";
+
+    void CreateControls();
+    void FormCreate();
+    void PaintPaint(QPainter& painter);
+    void ReadDecimalSeparator();
+    bool ModelReady() const;
+    std::int32_t ReadInteger(const QLineEdit* edit) const;
+    double ReadReal(const QLineEdit* edit) const;
+    void RunHandler(const std::function<void()>& body);
+    void ShowError(const QString& message);
+};

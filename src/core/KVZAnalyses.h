@@ -1,0 +1,30 @@
+#pragma once
+
+#include "KVZBitmap.h"
+#include "KVZModel.h"
+
+#include <cstdint>
+
+// A segment in pixel coordinates, its ends truncated toward zero; the end pixel is not drawn.
+struct TKVZSegment {
+    std::int64_t X1 = 0;
+    std::int64_t Y1 = 0;
+    std::int64_t X2 = 0;
+    std::int64_t Y2 = 0;
+};
+
+// Half the length of an axis segment, in pixels, whatever the data and the drawing's size.
+inline constexpr int AxisHalfLength = 200;
+
+// The principal axis of both clouds pooled: the dominant eigenvector of their scatter matrix,
+// through the mean of all points. No point raises EInvalidOp; all points at one position
+// EZeroDivide.
+TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
+
+// The Fisher discriminant axis: the dominant eigenvector of W^-1 B (W the within-cloud
+// scatter, B the between-cloud matrix), through the mean of all points. An empty cloud raises
+// EInvalidOp; one point in each cloud EZeroDivide.
+TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
+
+// Sets the pen colour, then draws the segment from its start to its end.
+void DrawSegment(TKVZBitmap& bitmap, const TKVZSegment& segment, TColor color);

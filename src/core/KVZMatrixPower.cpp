@@ -1,0 +1,97 @@
+// Dominant eigenvalue and unit eigenvector by power iteration.
+#include "KVZMatrix.h"
+
+#include "KVZFloat.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t MaxPasses = 100000;
+
+enum class TPowerOutcome { Converged, PassLimit, NoNormaliser };
+
+// Iterates V := A V / V[k] from the unit vector e_start until two successive estimates agree.
+// The normalising component k is searched from the second component on and never past the
+// last; NoNormaliser reports a product with no non-zero component there, leaving eigenvalue and
+// V as the last completed pass wrote them.
+TPowerOutcome Iterate(const TKVZMatrix& A, double& eigenvalue, TKVZMatrix& V, double tolerance,
+                      std::int32_t start, TKVZMatrix& W, std::int32_t& passes) {
+    const std::int32_t n = A.Rows;
+    V.SetSize(n, 1);
+    V.Data[start][0] = 1.0;
+    eigenvalue = 0.0;
+    passes = 0;
+    double factor = 1e-9;
+    double bound = tolerance;
+    double previous = FloatStore(static_cast<TExtended>(tolerance) + 1.0);
+
+    while (std::fabs(static_cast<TExtended>(eigenvalue) - previous) > bound) {
+        ++passes;
+        if (passes > MaxPasses) {
+            if (tolerance != 0)
+                return TPowerOutcome::PassLimit;
+            factor = FloatStore(static_cast<TExtended>(factor) * 10);
+            if (factor > 1e-4)
+                return TPowerOutcome::PassLimit;
+        }
+        previous = eigenvalue;
+        A.Multiply(V, W);
+        std::int32_t k = 1;
+        while (k < n - 1 && W.Data[k][0] == 0)
+            ++k;
+        if (k >= n || W.Data[k][0] == 0)
+            return TPowerOutcome::NoNormaliser;
+        eigenvalue = W.Data[k][0];
+        for (std::int32_t i = 0; i < n; ++i)
+            V.Data[i][0] = FloatStore(FloatDivide(W.Data[i][0], eigenvalue));
+        if (tolerance == 0)
+            bound = FloatStore(std::fabs(static_cast<TExtended>(eigenvalue) * factor));
+    }
+    return TPowerOutcome::Converged;
+}
+
+void ScaleToUnitLength(TKVZMatrix& V) {
+    const double m = V.Norm();
+    for (std::int32_t i = 0; i < V.Rows; ++i)
+        V.Data[i][0] = FloatStore(FloatDivide(V.Data[i][0], m));
+}
+
+} // namespace
+
+bool TKVZMatrix::PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolerance) const {
+    if (Rows != Cols || Rows < 1)
+        return false;
+    TKVZMatrix W;
+    std::int32_t passes = 0;
+    switch (Iterate(*this, eigenvalue, V, tolerance, 0, W, passes)) {
+    case TPowerOutcome::Converged:
+        ScaleToUnitLength(V);
+        return true;
+    case TPowerOutcome::PassLimit:
+        return false;
+    case TPowerOutcome::NoNormaliser:
+        break;
+    }
+    if (passes != 1)
+        return false; // the vectors left the span of the first unit vector: no real fixed direction
+
+    // At the first pass the product was a multiple of the first unit vector, so that vector is an
+    // eigenvector with eigenvalue W[0][0]. Another eigenvalue may dominate it: iterate once more
+    // from the last unit vector, and keep whichever of the two eigenvalues is larger in magnitude.
+    const double first = W.Data[0][0];
+    double other = 0.0;
+    TKVZMatrix otherV;
+    if (Iterate(*this, other, otherV, tolerance, Rows - 1, W, passes) ==
+            TPowerOutcome::Converged &&
+        std::fabs(other) > std::fabs(first)) {
+        eigenvalue = other;
+        V.Assign(otherV);
+        ScaleToUnitLength(V);
+        return true;
+    }
+    eigenvalue = first;
+    V.SetSize(Rows, 1);
+    V.Data[0][0] = 1.0;
+    return true;
+}

@@ -1,0 +1,170 @@
+#include "KVZAnalyses.h"
+#include "KVZTrace.h"
+#include "TestHelpers.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+TKVZCloud MakeCloud(std::initializer_list<std::pair<double, double>> points) {
+    TKVZCloud cloud;
+    for (const auto& [x, y] : points) {
+        TKVZPoint p;
+        p.X = x;
+        p.Y = y;
+        cloud.Add(p);
+    }
+    return cloud;
+}
+
+struct TSampled {
+    TKVZCloud Cloud1, Cloud2;
+};
+
+TSampled Sample(std::uint32_t seed, int count, double x1, double y1, double major1, double minor1,
+                double theta1, double x2, double y2, double major2, double minor2, double theta2) {
+    TSampled s;
+    TKVZEllipse e1, e2;
+    e1.Center.X = x1;
+    e1.Center.Y = y1;
+    e1.Major = major1;
+    e1.Minor = minor1;
+    e1.Theta = theta1;
+    e2.Center.X = x2;
+    e2.Center.Y = y2;
+    e2.Major = major2;
+    e2.Minor = minor2;
+    e2.Theta = theta2;
+    TKVZRandom random(seed);
+    TKVZBitmap bitmap(473, 369);
+    SampleCloud(e1, count, s.Cloud1, bitmap, Cloud1Style, random);
+    SampleCloud(e2, count, s.Cloud2, bitmap, Cloud2Style, random);
+    return s;
+}
+
+// The angle between the segment and a direction, in radians, folded into [0, pi/2].
+double AngleTo(const TKVZSegment& segment, double dx, double dy) {
+    const double sx = static_cast<double>(segment.X2 - segment.X1);
+    const double sy = static_cast<double>(segment.Y2 - segment.Y1);
+    const double cosine = std::abs(sx * dx + sy * dy) / (std::hypot(sx, sy) * std::hypot(dx, dy));
+    return std::acos(std::min(1.0, cosine));
+}
+
+Eigen::MatrixX2d Points(const TKVZCloud& cloud) {
+    Eigen::MatrixX2d m(cloud.Count(), 2);
+    for (std::size_t i = 0; i < cloud.Count(); ++i)
+        m.row(static_cast<Eigen::Index>(i)) << cloud[i].X, cloud[i].Y;
+    return m;
+}
+
+} // namespace
+
+TEST(Analyses, HandBuiltCloudsGiveExactSegments) {
+    // Pooled points along y = x: the axis is the diagonal through the mean (10, 10).
+    const TKVZCloud a = MakeCloud({{0, 0}, {10, 10}});
+    const TKVZCloud b = MakeCloud({{20, 20}});
+    const TKVZSegment acp = PrincipalAxis(a, b);
+    // 200 / sqrt(2) = 141.42...: ends truncated toward zero.
+    EXPECT_EQ(acp.X1, -131);
+    EXPECT_EQ(acp.Y1, -131);
+    EXPECT_EQ(acp.X2, 151);
+    EXPECT_EQ(acp.Y2, 151);
+
+    // One point in each cloud: the line through both, through their midpoint (130, 80).
+    const TKVZSegment pair = PrincipalAxis(MakeCloud({{100, 50}}), MakeCloud({{160, 110}}));
+    EXPECT_EQ(pair.X1, -11);
+    EXPECT_EQ(pair.Y1, -61);
+    EXPECT_EQ(pair.X2, 271);
+    EXPECT_EQ(pair.Y2, 221);
+
+    // Two diamonds 60 pixels apart, tall and narrow: the discriminant axis is horizontal and
+    // the principal one vertical, both through (130, 200).
+    const TKVZCloud left = MakeCloud({{100, 100}, {100, 300}, {90, 200}, {110, 200}});
+    const TKVZCloud right = MakeCloud({{160, 100}, {160, 300}, {150, 200}, {170, 200}});
+    const TKVZSegment afd = DiscriminantAxis(left, right);
+    EXPECT_EQ(afd.X1, -70);
+    EXPECT_EQ(afd.Y1, 200);
+    EXPECT_EQ(afd.X2, 330);
+    EXPECT_EQ(afd.Y2, 200);
+    const TKVZSegment vertical = PrincipalAxis(left, right);
+    EXPECT_EQ(vertical.X1, 130);
+    EXPECT_EQ(vertical.Y1, 0);
+    EXPECT_EQ(vertical.X2, 130);
+    EXPECT_EQ(vertical.Y2, 400);
+}
+
+TEST(Analyses, FailuresRaiseTheFloatingPointErrors) {
+    const TKVZCloud empty;
+    const TKVZCloud one = MakeCloud({{5, 5}});
+    const TKVZCloud same = MakeCloud({{5, 5}, {5, 5}, {5, 5}});
+    EXPECT_EQ(FaultOf([&] { PrincipalAxis(empty, empty); }), InvalidOpMessage);
+    EXPECT_EQ(FaultOf([&] { PrincipalAxis(same, one); }), ZeroDivideMessage);
+    EXPECT_EQ(FaultOf([&] { DiscriminantAxis(empty, empty); }), InvalidOpMessage);
+    EXPECT_EQ(FaultOf([&] { DiscriminantAxis(same, empty); }), InvalidOpMessage);
+    EXPECT_EQ(FaultOf([&] { DiscriminantAxis(MakeCloud({{1, 2}}), MakeCloud({{7, 9}})); }),
+              ZeroDivideMessage);
+    // Equal means: B is zero.
+    EXPECT_EQ(FaultOf([&] {
+                  DiscriminantAxis(MakeCloud({{0, 0}, {2, 2}}), MakeCloud({{0, 2}, {2, 0}}));
+              }),
+              ZeroDivideMessage);
+}
+
+TEST(Analyses, OneCloudEmptyGivesThatCloudsPrincipalAxis) {
+    const TKVZCloud a = MakeCloud({{0, 0}, {10, 0}, {20, 0}});
+    const TKVZSegment s = PrincipalAxis(a, TKVZCloud());
+    EXPECT_EQ(s.Y1, 0);
+    EXPECT_EQ(s.Y2, 0);
+    EXPECT_EQ(std::abs(s.X2 - s.X1), 400);
+}
+
+TEST(Analyses, SampledCloudsAgreeWithEigen) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        const TSampled s = Sample(seed, 1000, 150, 150, 100, 20, 0.5, 100, 250, 100, 30, 2.0);
+        const Eigen::MatrixX2d p1 = Points(s.Cloud1), p2 = Points(s.Cloud2);
+        Eigen::MatrixX2d pooled(p1.rows() + p2.rows(), 2);
+        pooled << p1, p2;
+        const Eigen::RowVector2d mean = pooled.colwise().mean();
+        const Eigen::MatrixX2d centred = pooled.rowwise() - mean;
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> solver(centred.transpose() * centred);
+        const Eigen::Vector2d principal = solver.eigenvectors().col(1);
+
+        const TKVZSegment acp = PrincipalAxis(s.Cloud1, s.Cloud2);
+        // Truncating ends 400 pixels apart moves the direction by at most about 2 / 400.
+        EXPECT_LT(AngleTo(acp, principal(0), principal(1)), 0.006) << seed;
+        EXPECT_NEAR((acp.X1 + acp.X2) / 2.0, mean(0), 1.0);
+        EXPECT_NEAR((acp.Y1 + acp.Y2) / 2.0, mean(1), 1.0);
+
+        const Eigen::RowVector2d m1 = p1.colwise().mean(), m2 = p2.colwise().mean();
+        const Eigen::MatrixX2d c1 = p1.rowwise() - m1, c2 = p2.rowwise() - m2;
+        const Eigen::Matrix2d within = c1.transpose() * c1 + c2.transpose() * c2;
+        const Eigen::Vector2d fisher = within.ldlt().solve((m1 - m2).transpose());
+        const TKVZSegment afd = DiscriminantAxis(s.Cloud1, s.Cloud2);
+        EXPECT_LT(AngleTo(afd, fisher(0), fisher(1)), 0.006) << seed;
+        EXPECT_NEAR((afd.X1 + afd.X2) / 2.0, mean(0), 1.0);
+    }
+}
+
+TEST(Analyses, UprightCloudsSideBySide) {
+    // Half-axes 10 along X and 100 along Y, 60 pixels apart along X.
+    const TSampled s = Sample(11, 1000, 200, 180, 100, 10, 0, 260, 180, 100, 10, 0);
+    const TKVZSegment afd = DiscriminantAxis(s.Cloud1, s.Cloud2);
+    const TKVZSegment acp = PrincipalAxis(s.Cloud1, s.Cloud2);
+    EXPECT_LT(AngleTo(afd, 1, 0), 0.1);
+    EXPECT_LT(AngleTo(acp, 0, 1), 0.1);
+}
+
+TEST(Analyses, SegmentEndsOffTheBitmapAreClipped) {
+    const TKVZSegment s = PrincipalAxis(MakeCloud({{5, 10}}), MakeCloud({{15, 10}}));
+    EXPECT_EQ(s.X1, -190);
+    EXPECT_EQ(s.X2, 210);
+    TKVZBitmap bitmap(50, 20);
+    DrawSegment(bitmap, s, clMaroon);
+    EXPECT_EQ(bitmap.PenColor(), clMaroon);
+    for (int x = 0; x < 50; ++x)
+        EXPECT_EQ(bitmap.Pixel(x, 10), clMaroon) << x;
+    EXPECT_EQ(bitmap.Pixel(10, 9), clWhite);
+}

@@ -1,0 +1,110 @@
+#include "KVZMatrix.h"
+#include "TestHelpers.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+struct TPowerCase {
+    const char* Name;
+    TRows A;
+    double Tolerance;
+    bool Converged;
+    double Eigenvalue;
+    TRows V;
+    double Precision;
+};
+
+const TPowerCase PowerCases[] = {
+    {"symmetric", {{2, 1}, {1, 3}}, 0, true, 3.618034, {{0.525731}, {0.850651}}, 1e-6},
+    {"second component positive", {{1, -0.5}, {-0.5, 0.2}}, 0, true, 1.240312,
+     {{-0.901303}, {0.433189}}, 1e-6},
+    {"negative dominant", {{-3, 1}, {1, 1}}, 0, true, -3.236068, {{-0.973249}, {0.229753}}, 1e-6},
+    {"absolute tolerance", {{2, 1}, {1, 3}}, 0.001, true, 3.618421, {{0.5257}, {0.8507}}, 1e-3},
+    // No normalising component from the second on: the dominant pair is still found.
+    {"diagonal, first dominates", {{2, 0}, {0, 1}}, 0, true, 2, {{1}, {0}}, 0},
+    {"diagonal, second dominates", {{1, 0}, {0, 3}}, 0, true, 3, {{0}, {1}}, 0},
+    {"first column zero", {{0, 0}, {0, 1}}, 0, true, 1, {{0}, {1}}, 0},
+    {"one by one", {{-4}}, 0, true, -4, {{1}}, 0},
+    // A rotation has no real eigenvalue: it ends, with the last completed pass.
+    {"rotation", {{0, -1}, {1, 0}}, 0, false, 1, {{0}, {1}}, 0},
+    // tolerance + 1 == tolerance: no pass at all.
+    {"huge tolerance", {{2, 1}, {1, 3}}, 9007199254740992.0, true, 0, {{1}, {0}}, 0},
+};
+
+} // namespace
+
+TEST(PowerIteration, Cases) {
+    for (const TPowerCase& c : PowerCases) {
+        SCOPED_TRACE(c.Name);
+        TKVZMatrix a, V;
+        Fill(a, c.A);
+        double eigenvalue = 99;
+        EXPECT_EQ(a.PowerIteration(eigenvalue, V, c.Tolerance), c.Converged);
+        EXPECT_NEAR(eigenvalue, c.Eigenvalue, c.Precision);
+        EXPECT_TRUE(MatrixNear(V, c.V, c.Precision));
+        EXPECT_TRUE(MatrixNear(a, c.A)); // self unchanged
+    }
+}
+
+TEST(PowerIteration, NegativeToleranceRunsToThePassLimit) {
+    TKVZMatrix a, V;
+    Fill(a, {{2, 1}, {1, 3}});
+    double eigenvalue = 0;
+    EXPECT_FALSE(a.PowerIteration(eigenvalue, V, -1));
+    EXPECT_EQ(V.Data[1][0], 1.0); // scaled to a normalising component of exactly 1
+    EXPECT_NEAR(V.Data[0][0], 0.618034, 1e-6);
+    EXPECT_NEAR(eigenvalue, 3.618034, 1e-6);
+}
+
+TEST(PowerIteration, NoRealEigenvalueEndsAfterTheRelativeBoundIsWidened) {
+    // A small rotation keeps every pass's estimate moving by more than 1e-4 of itself, so
+    // neither the first 100000 passes nor the five with a widened bound converge.
+    const double angle = 0.01;
+    TKVZMatrix a, V;
+    Fill(a, {{std::cos(angle), -std::sin(angle)}, {std::sin(angle), std::cos(angle)}});
+    double eigenvalue = 0;
+    EXPECT_FALSE(a.PowerIteration(eigenvalue, V, 0));
+    EXPECT_EQ(V.Data[1][0], 1.0);
+}
+
+TEST(PowerIteration, NonSquareWritesNothing) {
+    TKVZMatrix a(2, 3), V;
+    Fill(V, {{5}});
+    double eigenvalue = 7;
+    EXPECT_FALSE(a.PowerIteration(eigenvalue, V, 0));
+    EXPECT_EQ(eigenvalue, 7);
+    EXPECT_TRUE(MatrixNear(V, {{5}}));
+}
+
+TEST(PowerIteration, AgreesWithEigenOnRandomSymmetricMatrices) {
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<double> value(-5, 5);
+    int checked = 0;
+    while (checked < 200) {
+        const double a = value(generator), b = value(generator), d = value(generator);
+        Eigen::Matrix2d reference;
+        reference << a, b, b, d;
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> solver(reference);
+        const Eigen::Vector2d values = solver.eigenvalues();
+        const int dominant = std::abs(values(1)) >= std::abs(values(0)) ? 1 : 0;
+        const double gap = std::abs(values(1 - dominant)) / std::abs(values(dominant));
+        if (gap > 0.9)
+            continue; // too close to tell apart in a bounded number of passes
+        TKVZMatrix m, V;
+        Fill(m, {{a, b}, {b, d}});
+        double eigenvalue = 0;
+        ASSERT_TRUE(m.PowerIteration(eigenvalue, V, 0));
+        EXPECT_NEAR(eigenvalue, values(dominant), 1e-7 * std::abs(values(dominant)));
+        const Eigen::Vector2d expected = solver.eigenvectors().col(dominant);
+        // Same direction: |cos| of the angle between them close to 1; V has unit length.
+        const double cosine = V.Data[0][0] * expected(0) + V.Data[1][0] * expected(1);
+        EXPECT_NEAR(std::abs(cosine), 1.0, 1e-8);
+        EXPECT_NEAR(std::hypot(V.Data[0][0], V.Data[1][0]), 1.0, 1e-15);
+        EXPECT_GT(V.Data[1][0], 0.0);
+        ++checked;
+    }
+}

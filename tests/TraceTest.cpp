@@ -1,0 +1,135 @@
+#include "KVZTrace.h"
+#include "TestHelpers.h"
+
+#include <cmath>
+
+namespace {
+
+TKVZEllipse MakeEllipse(double cx, double cy, double major, double minor, double theta) {
+    TKVZEllipse e;
+    e.Center.X = cx;
+    e.Center.Y = cy;
+    e.Major = major;
+    e.Minor = minor;
+    e.Theta = theta;
+    return e;
+}
+
+// Inside the ellipse of semi-axes minor along (cos t, -sin t) and major along (sin t, cos t).
+double TurnedEllipseSum(const TKVZEllipse& e, const TKVZPoint& p) {
+    const double dx = p.X - e.Center.X;
+    const double dy = p.Y - e.Center.Y;
+    const double u = dx * std::cos(e.Theta) - dy * std::sin(e.Theta);
+    const double v = dx * std::sin(e.Theta) + dy * std::cos(e.Theta);
+    return u * u / (e.Minor * e.Minor) + v * v / (e.Major * e.Major);
+}
+
+} // namespace
+
+TEST(Trace, SampledPointsFillTheEllipseTurnedByMinusTheta) {
+    for (double theta : {0.0, 0.5, 2.0, -1.0}) {
+        const TKVZEllipse e = MakeEllipse(150, 150, 100, 20, theta);
+        TKVZRandom random(1234);
+        TKVZBitmap bitmap(473, 369);
+        TKVZCloud cloud;
+        SampleCloud(e, 2000, cloud, bitmap, Cloud1Style, random);
+        ASSERT_EQ(cloud.Count(), 2000u);
+        double farthest = 0;
+        int mirroredHalf = 0;
+        for (std::size_t i = 0; i < cloud.Count(); ++i) {
+            const double sum = TurnedEllipseSum(e, cloud[i]);
+            EXPECT_LE(sum, 1 + 1e-12) << theta;
+            farthest = std::max(farthest, sum);
+            // Along the major axis, both sides are used.
+            const double v = (cloud[i].X - 150) * std::sin(theta) + (cloud[i].Y - 150) * std::cos(theta);
+            mirroredHalf += v > 0;
+        }
+        EXPECT_GT(farthest, 0.9); // the ellipse is filled out to its edge
+        EXPECT_GT(mirroredHalf, 800);
+        EXPECT_LT(mirroredHalf, 1200);
+    }
+}
+
+TEST(Trace, UnitSemiAxesPutEveryPointOnTheCentre) {
+    const TKVZEllipse e = MakeEllipse(10, 20, 1, 1, 0.3);
+    TKVZRandom random(5);
+    TKVZBitmap bitmap(40, 40);
+    TKVZCloud cloud;
+    SampleCloud(e, 50, cloud, bitmap, Cloud2Style, random);
+    ASSERT_EQ(cloud.Count(), 50u);
+    for (std::size_t i = 0; i < cloud.Count(); ++i) {
+        EXPECT_EQ(cloud[i].X, 10);
+        EXPECT_EQ(cloud[i].Y, 20);
+    }
+}
+
+TEST(Trace, NegativeSemiAxes) {
+    TKVZRandom random(9);
+    TKVZBitmap bitmap(10, 10);
+    // Major -100, Minor 20: R = 20, every candidate within 19 pixels along both axes.
+    TKVZCloud square;
+    SampleCloud(MakeEllipse(0, 0, -100, 20, 0), 500, square, bitmap, Cloud1Style, random);
+    for (std::size_t i = 0; i < square.Count(); ++i) {
+        EXPECT_LE(std::abs(square[i].X), 19 + 1e-9);
+        EXPECT_LE(std::abs(square[i].Y), 19 + 1e-9);
+    }
+    // Minor -20 behaves as 20.
+    TKVZCloud narrow;
+    const TKVZEllipse e = MakeEllipse(0, 0, 100, -20, 0);
+    SampleCloud(e, 500, narrow, bitmap, Cloud1Style, random);
+    for (std::size_t i = 0; i < narrow.Count(); ++i)
+        EXPECT_LE(TurnedEllipseSum(e, narrow[i]), 1 + 1e-12);
+    // Both negative: every draw is 0, every point on the centre, and it ends.
+    TKVZCloud centre;
+    SampleCloud(MakeEllipse(3, 4, -5, -7, 1), 20, centre, bitmap, Cloud1Style, random);
+    ASSERT_EQ(centre.Count(), 20u);
+    EXPECT_EQ(centre[19].X, 3);
+    EXPECT_EQ(centre[19].Y, 4);
+}
+
+TEST(Trace, ZeroSemiAxisFaultsOnTheFirstCandidate) {
+    TKVZRandom random(1);
+    TKVZBitmap bitmap(10, 10);
+    TKVZCloud cloud;
+    // R = 100: the first candidate is almost surely off the centre.
+    const std::string fault =
+        FaultOf([&] { SampleCloud(MakeEllipse(5, 5, 100, 0, 0), 10, cloud, bitmap, Cloud1Style, random); });
+    EXPECT_TRUE(fault == ZeroDivideMessage || fault == InvalidOpMessage) << fault;
+    EXPECT_EQ(cloud.Count(), 0u);
+    // With R = 0 the candidate is the centre itself: 0 / 0.
+    EXPECT_EQ(FaultOf([&] { SampleCloud(MakeEllipse(5, 5, 0, 0, 0), 10, cloud, bitmap, Cloud1Style, random); }),
+              InvalidOpMessage);
+    EXPECT_EQ(cloud.Count(), 0u);
+}
+
+TEST(Trace, MarksTruncateTheSumAndClip) {
+    TKVZBitmap bitmap(6, 6);
+    TKVZPoint p;
+    p.X = -0.5; // columns for -1, 0, +1 are -1, 0, 0
+    p.Y = 2.5;
+    PlotMark(bitmap, p, Cloud2Style);
+    EXPECT_EQ(bitmap.Pixel(0, 2), clRed);
+    EXPECT_EQ(bitmap.Pixel(0, 1), clRed); // trunc(1.5)
+    EXPECT_EQ(bitmap.Pixel(0, 3), clRed); // trunc(3.5)
+    EXPECT_EQ(bitmap.Pixel(1, 2), clWhite);
+
+    TKVZBitmap cross(6, 6);
+    p.X = 2;
+    p.Y = 2;
+    PlotMark(cross, p, Cloud1Style);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool diagonal = (x == 2 && y == 2) || (std::abs(x - 2) == 1 && std::abs(y - 2) == 1);
+            EXPECT_EQ(cross.Pixel(x, y), diagonal ? clBlue : clWhite) << x << "," << y;
+        }
+    // Red drawn later wins where the two crosses overlap.
+    PlotMark(cross, p, Cloud2Style);
+    EXPECT_EQ(cross.Pixel(2, 2), clRed);
+    EXPECT_EQ(cross.Pixel(1, 1), clBlue);
+
+    // Far outside: nothing drawn, no fault.
+    TKVZPoint far;
+    far.X = -4294967296.0;
+    far.Y = 4294967296.0;
+    PlotMark(cross, far, Cloud1Style);
+}

@@ -1,0 +1,5 @@
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+TEST(Window, Placeholder) { EXPECT_TRUE(true); }
