@@ -104,7 +104,9 @@ TEST(Analyses, FailuresRaiseTheFloatingPointErrors) {
     EXPECT_EQ(FaultOf([&] { PrincipalAxis(same, one); }), ZeroDivideMessage);
     EXPECT_EQ(FaultOf([&] { DiscriminantAxis(empty, empty); }), InvalidOpMessage);
     EXPECT_EQ(FaultOf([&] { DiscriminantAxis(same, empty); }), InvalidOpMessage);
-    EXPECT_EQ(FaultOf([&] { DiscriminantAxis(MakeCloud({{1, 2}}), MakeCloud({{7, 9}})); }),
+    EXPECT_EQ(FaultOf([&] {
+                  DiscriminantAxis(MakeCloud({{1, 2}}), MakeCloud({{7, 9}}));
+              }),
               ZeroDivideMessage);
     // Equal means: B is zero.
     EXPECT_EQ(FaultOf([&] {

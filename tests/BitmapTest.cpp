@@ -33,7 +33,7 @@ TEST(Bitmap, NewIsWhiteWithABlackPenAndHoldsColoursExactly) {
     }
     EXPECT_EQ(bitmap.Rgb32()[2], 0xFF0000FFu); // blue: 0xAARRGGBB
     EXPECT_EQ(bitmap.Rgb32()[3], 0xFFFF0000u); // red
-    bitmap.SetPixel(-1, 0, clRed); // clipped without error
+    bitmap.SetPixel(-1, 0, clRed);             // clipped without error
     bitmap.SetPixel(0, 5, clRed);
 }
 
@@ -84,7 +84,10 @@ TEST(Bitmap, ClippedLinesDrawTheSamePixelsInside) {
         std::int64_t X0, Y0, X1, Y1;
     };
     const TLine lines[] = {
-        {-50, -30, 70, 40}, {35, -100, 5, 200}, {-400, 7, 400, 9}, {3, 3, 3, -90},
+        {-50, -30, 70, 40},
+        {35, -100, 5, 200},
+        {-400, 7, 400, 9},
+        {3, 3, 3, -90},
         {-5000000000LL, -4000000000LL, 5000000000LL, 4000000001LL},
     };
     for (const TLine& line : lines) {

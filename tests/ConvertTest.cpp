@@ -37,9 +37,9 @@ const TIntCase AcceptedIntegers[] = {
 };
 
 const char* const RejectedIntegers[] = {
-    "",       " ",       "-",         "+",          "$",          "0x",        "x",  "-$",
-    "12 ",    "1 2",     "\t12",      "12a",        "1.5",        "1,5",       "--1", "+-1",
-    "2147483648", "-2147483649", "$100000000", "0x1G", "abc", "1e3", "٣", "１",
+    "",           " ",           "-",          "+",    "$",   "0x",  "x",   "-$",
+    "12 ",        "1 2",         "\t12",       "12a",  "1.5", "1,5", "--1", "+-1",
+    "2147483648", "-2147483649", "$100000000", "0x1G", "abc", "1e3", "٣",   "１",
 };
 
 struct TRealCase {
@@ -61,9 +61,9 @@ const TRealCase AcceptedReals[] = {
     {"1e+", ",", 1.0L},
     {"1E3", ",", 1000.0L},
     {"2,5e-1", ",", 0.25L},
-    {"1e400", ",", 1e400L},       // beyond double, within extended
-    {"1e-5000", ",", 0.0L},       // underflows quietly
-    {"0,1", ",", 0.1L},           // rounded once, in extended precision
+    {"1e400", ",", 1e400L},         // beyond double, within extended
+    {"1e-5000", ",", 0.0L},         // underflows quietly
+    {"0,1", ",", 0.1L},             // rounded once, in extended precision
     {"1\u00a0000", "\u00a0", 1.0L}, // a multi-byte separator
 };
 
@@ -73,10 +73,10 @@ struct TRejectedReal {
 };
 
 const TRejectedReal RejectedReals[] = {
-    {"", ","},       {"  ", ","},      {"-", ","},    {"E5", ","},    {"0.5", ","},
-    {"0,5", "."},    {"1,000,5", ","}, {"1 000", ","}, {"1,,5", ","},  {"1e5x", ","},
+    {"", ","},        {"  ", ","},      {"-", ","},     {"E5", ","},   {"0.5", ","},
+    {"0,5", "."},     {"1,000,5", ","}, {"1 000", ","}, {"1,,5", ","}, {"1e5x", ","},
     {"1e99999", ","}, {"abc", ","},     {"1e 5", ","},  {"\t1", ","},  {"nan", ","},
-    {"inf", ","},    {"0x10", ","},    {"1e+-5", ","},
+    {"inf", ","},     {"0x10", ","},    {"1e+-5", ","},
 };
 
 } // namespace
@@ -92,7 +92,8 @@ TEST(StrToInt, RejectedTextsNameTheTextAsTyped) {
             StrToInt(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const EConvertError& error) {
-            EXPECT_EQ(error.what(), "'" + std::string(text) + "' n'est pas une valeur entière correcte");
+            EXPECT_EQ(error.what(),
+                      "'" + std::string(text) + "' n'est pas une valeur entière correcte");
         }
     }
 }

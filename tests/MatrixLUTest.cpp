@@ -16,7 +16,11 @@ struct TLUCase {
 
 const TLUCase LUCases[] = {
     {"pivot below", {{0, 1}, {1, 0}}, true, {{1, 0}, {0, 1}}, {{1, 0}, {0, 1}}, {{0, 1}, {1, 0}}},
-    {"tie keeps the upper row", {{1, 2}, {-1, 3}}, true, {{1, 0}, {-1, 1}}, {{1, 2}, {0, 5}},
+    {"tie keeps the upper row",
+     {{1, 2}, {-1, 3}},
+     true,
+     {{1, 0}, {-1, 1}},
+     {{1, 2}, {0, 5}},
      {{1, 0}, {0, 1}}},
     {"singular", {{1, 2}, {2, 4}}, false, {{1, 0}, {0.5, 1}}, {{2, 4}, {0, 0}}, {{0, 1}, {1, 0}}},
     {"zero column", {{0, 1}, {0, 2}}, false, {{1, 0}, {0, 1}}, {{0, 1}, {0, 2}}, {{1, 0}, {0, 1}}},
@@ -134,7 +138,8 @@ TEST(Invert, AgreesWithEigenOnRandomWellConditionedMatrices) {
             TKVZMatrix a(n, n), original(n, n);
             for (int i = 0; i < n; ++i)
                 for (int j = 0; j < n; ++j) {
-                    const double v = value(generator) + (i == j ? n * (value(generator) < 0 ? -1 : 1) : 0);
+                    const double v =
+                        value(generator) + (i == j ? n * (value(generator) < 0 ? -1 : 1) : 0);
                     reference(i, j) = v;
                     a.Data[i][j] = v;
                     original.Data[i][j] = v;

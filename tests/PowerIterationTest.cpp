@@ -20,8 +20,13 @@ struct TPowerCase {
 
 const TPowerCase PowerCases[] = {
     {"symmetric", {{2, 1}, {1, 3}}, 0, true, 3.618034, {{0.525731}, {0.850651}}, 1e-6},
-    {"second component positive", {{1, -0.5}, {-0.5, 0.2}}, 0, true, 1.240312,
-     {{-0.901303}, {0.433189}}, 1e-6},
+    {"second component positive",
+     {{1, -0.5}, {-0.5, 0.2}},
+     0,
+     true,
+     1.240312,
+     {{-0.901303}, {0.433189}},
+     1e-6},
     {"negative dominant", {{-3, 1}, {1, 1}}, 0, true, -3.236068, {{-0.973249}, {0.229753}}, 1e-6},
     {"absolute tolerance", {{2, 1}, {1, 3}}, 0.001, true, 3.618421, {{0.5257}, {0.8507}}, 1e-3},
     // No normalising component from the second on: the dominant pair is still found.

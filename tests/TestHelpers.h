@@ -58,4 +58,6 @@ inline ::testing::AssertionResult MatrixNear(const TKVZMatrix& m, const TRows& e
     return ::testing::AssertionSuccess();
 }
 
-inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}

@@ -41,7 +41,8 @@ TEST(Trace, SampledPointsFillTheEllipseTurnedByMinusTheta) {
             EXPECT_LE(sum, 1 + 1e-12) << theta;
             farthest = std::max(farthest, sum);
             // Along the major axis, both sides are used.
-            const double v = (cloud[i].X - 150) * std::sin(theta) + (cloud[i].Y - 150) * std::cos(theta);
+            const double v =
+                (cloud[i].X - 150) * std::sin(theta) + (cloud[i].Y - 150) * std::cos(theta);
             mirroredHalf += v > 0;
         }
         EXPECT_GT(farthest, 0.9); // the ellipse is filled out to its edge
@@ -92,12 +93,14 @@ TEST(Trace, ZeroSemiAxisFaultsOnTheFirstCandidate) {
     TKVZBitmap bitmap(10, 10);
     TKVZCloud cloud;
     // R = 100: the first candidate is almost surely off the centre.
-    const std::string fault =
-        FaultOf([&] { SampleCloud(MakeEllipse(5, 5, 100, 0, 0), 10, cloud, bitmap, Cloud1Style, random); });
+    const std::string fault = FaultOf(
+        [&] { SampleCloud(MakeEllipse(5, 5, 100, 0, 0), 10, cloud, bitmap, Cloud1Style, random); });
     EXPECT_TRUE(fault == ZeroDivideMessage || fault == InvalidOpMessage) << fault;
     EXPECT_EQ(cloud.Count(), 0u);
     // With R = 0 the candidate is the centre itself: 0 / 0.
-    EXPECT_EQ(FaultOf([&] { SampleCloud(MakeEllipse(5, 5, 0, 0, 0), 10, cloud, bitmap, Cloud1Style, random); }),
+    EXPECT_EQ(FaultOf([&] {
+                  SampleCloud(MakeEllipse(5, 5, 0, 0, 0), 10, cloud, bitmap, Cloud1Style, random);
+              }),
               InvalidOpMessage);
     EXPECT_EQ(cloud.Count(), 0u);
 }
@@ -119,7 +122,8 @@ TEST(Trace, MarksTruncateTheSumAndClip) {
     PlotMark(cross, p, Cloud1Style);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x) {
-            const bool diagonal = (x == 2 && y == 2) || (std::abs(x - 2) == 1 && std::abs(y - 2) == 1);
+            const bool diagonal =
+                (x == 2 && y == 2) || (std::abs(x - 2) == 1 && std::abs(y - 2) == 1);
             EXPECT_EQ(cross.Pixel(x, y), diagonal ? clBlue : clWhite) << x << "," << y;
         }
     // Red drawn later wins where the two crosses overlap.

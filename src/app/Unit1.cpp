@@ -46,7 +46,9 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
-std::string Utf8(const QLineEdit* edit) { return edit->text().toStdString(); }
+std::string Utf8(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
 
 } // namespace
 
@@ -138,8 +140,9 @@ void TForm1::CreateControls() {
     eTheta1 = edit(152, "0,5");
     eTheta2 = edit(304, "2,0");
 
-    const QWidget* order[] = {ButtonTrace, ButtonACP, ButtonAFD, eNbPoints, eX1,    eY1,    eX2,
-                              eY2,         eMajor1,   eMajor2,   eMinor1,   eMinor2, eTheta1, eTheta2};
+    const QWidget* order[] = {ButtonTrace, ButtonACP, ButtonAFD, eNbPoints, eX1,
+                              eY1,         eX2,       eY2,       eMajor1,   eMajor2,
+                              eMinor1,     eMinor2,   eTheta1,   eTheta2};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     ButtonTrace->setFocus();
@@ -171,9 +174,13 @@ void TForm1::PaintPaint(QPainter& painter) {
     painter.drawImage(0, 0, image);
 }
 
-bool TForm1::ModelReady() const { return Bitmap && Ellipse1 && Ellipse2 && Cloud1 && Cloud2; }
+bool TForm1::ModelReady() const {
+    return Bitmap && Ellipse1 && Ellipse2 && Cloud1 && Cloud2;
+}
 
-std::int32_t TForm1::ReadInteger(const QLineEdit* edit) const { return StrToInt(Utf8(edit)); }
+std::int32_t TForm1::ReadInteger(const QLineEdit* edit) const {
+    return StrToInt(Utf8(edit));
+}
 
 double TForm1::ReadReal(const QLineEdit* edit) const {
     return FloatStore(StrToFloat(Utf8(edit), Separator));
@@ -252,7 +259,8 @@ void TForm1::ShowError(const QString& message) {
 }
 
 void TForm1::ReadDecimalSeparator() {
-    const QString point = QLocale::system().decimalPoint();
+    // The default locale is the user's unless the application chose another.
+    const QString point = QLocale().decimalPoint();
     Separator = point.isEmpty() ? std::string(".") : point.toStdString();
 }
 

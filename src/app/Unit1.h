@@ -73,6 +73,7 @@ public:
     const TKVZCloud* Cloud(int index) const { return (index == 1 ? Cloud1 : Cloud2).get(); }
     const std::string& DecimalSeparator() const { return Separator; }
     void SeedRandom(std::uint32_t seed) { Random.Seed(seed); }
+    QScrollArea* ScrollArea() const { return Scroller; }
 
     // Receives every error box instead of running it, while set (tests set it so none blocks).
     static std::function<void(QMessageBox&)> ErrorBoxRunner;

@@ -10,7 +10,8 @@ TKVZBitmap::TKVZBitmap(int width, int height)
 TColor TKVZBitmap::Pixel(std::int64_t x, std::int64_t y) const {
     if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
         return clWhite;
-    const std::uint32_t rgb = Pixels[static_cast<std::size_t>(y) * FWidth + static_cast<std::size_t>(x)];
+    const std::uint32_t rgb =
+        Pixels[static_cast<std::size_t>(y) * FWidth + static_cast<std::size_t>(x)];
     return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
 }
 
@@ -32,7 +33,9 @@ TWide FloorDiv(TWide a, TWide b) {
 }
 
 // ceil(a / b) for b > 0.
-TWide CeilDiv(TWide a, TWide b) { return -FloorDiv(-a, b); }
+TWide CeilDiv(TWide a, TWide b) {
+    return -FloorDiv(-a, b);
+}
 
 } // namespace
 

@@ -25,7 +25,8 @@ public:
     TColor Pixel(std::int64_t x, std::int64_t y) const;
     void SetPixel(std::int64_t x, std::int64_t y, TColor color) {
         if (x >= 0 && y >= 0 && x < FWidth && y < FHeight)
-            Pixels[static_cast<std::size_t>(y) * FWidth + static_cast<std::size_t>(x)] = ToRgb32(color);
+            Pixels[static_cast<std::size_t>(y) * FWidth + static_cast<std::size_t>(x)] =
+                ToRgb32(color);
     }
 
     TColor PenColor() const { return FPenColor; }

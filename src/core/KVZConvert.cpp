@@ -19,7 +19,9 @@ namespace {
                         "' n'est pas une valeur en virgule flottante correcte");
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -110,7 +112,8 @@ TExtended StrToFloat(std::string_view text, std::string_view separator) {
         if (IsDigit(text[pos])) {
             mantissa += text[pos++];
             haveDigit = true;
-        } else if (!haveSeparator && !separator.empty() && text.substr(pos, separator.size()) == separator) {
+        } else if (!haveSeparator && !separator.empty() &&
+                   text.substr(pos, separator.size()) == separator) {
             mantissa += '.';
             pos += separator.size();
             haveSeparator = true;

@@ -14,4 +14,6 @@ void RaiseDivideFault(TExtended numerator) {
     throw EZeroDivide();
 }
 
-void RaiseInvalidOp() { throw EInvalidOp(); }
+void RaiseInvalidOp() {
+    throw EInvalidOp();
+}

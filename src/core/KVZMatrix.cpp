@@ -9,11 +9,17 @@
 #include <new>
 #include <utility>
 
-void TKVZMatrix::TFreeBlock::operator()(double* block) const noexcept { std::free(block); }
+void TKVZMatrix::TFreeBlock::operator()(double* block) const noexcept {
+    std::free(block);
+}
 
-TKVZMatrix::TKVZMatrix() { SetSize(0, 0); }
+TKVZMatrix::TKVZMatrix() {
+    SetSize(0, 0);
+}
 
-TKVZMatrix::TKVZMatrix(std::int32_t rows, std::int32_t cols) { SetSize(rows, cols); }
+TKVZMatrix::TKVZMatrix(std::int32_t rows, std::int32_t cols) {
+    SetSize(rows, cols);
+}
 
 void TKVZMatrix::SetSize(std::int32_t rows, std::int32_t cols) {
     if (rows < 0 || cols < 0)
@@ -131,8 +137,8 @@ void TKVZMatrix::MultiplyInOrder(const TKVZMatrix& other, TKVZMatrix& result) co
     for (std::int32_t i = 0; i < rows; ++i)
         for (std::int32_t j = 0; j < cols; ++j)
             for (std::int32_t k = 0; k < inner; ++k)
-                result.Data[i][j] = FloatStore(result.Data[i][j] +
-                                               static_cast<TExtended>(Data[i][k]) * other.Data[k][j]);
+                result.Data[i][j] = FloatStore(
+                    result.Data[i][j] + static_cast<TExtended>(Data[i][k]) * other.Data[k][j]);
 }
 
 void TKVZMatrix::Scale(double factor) {

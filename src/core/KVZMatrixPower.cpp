@@ -82,8 +82,7 @@ bool TKVZMatrix::PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolera
     const double first = W.Data[0][0];
     double other = 0.0;
     TKVZMatrix otherV;
-    if (Iterate(*this, other, otherV, tolerance, Rows - 1, W, passes) ==
-            TPowerOutcome::Converged &&
+    if (Iterate(*this, other, otherV, tolerance, Rows - 1, W, passes) == TPowerOutcome::Converged &&
         std::fabs(other) > std::fabs(first)) {
         eigenvalue = other;
         V.Assign(otherV);
