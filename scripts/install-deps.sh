@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
 )
 packages+=("$@")
 
