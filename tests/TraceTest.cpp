@@ -137,3 +137,32 @@ TEST(Trace, MarksTruncateTheSumAndClip) {
     far.Y = 4294967296.0;
     PlotMark(cross, far, Cloud1Style);
 }
+
+TEST(Trace, LargeCloudsMatchPointByPointSampling) {
+    // A large count takes the route that remembers each offset's outcome; it must give the
+    // points and pixels that sampling one point at a time gives from the same seed.
+    for (double theta : {0.5, -2.0}) {
+        const TKVZEllipse e = MakeEllipse(-3, 360, 30, -12, theta);
+        TKVZRandom batchRandom(99), singleRandom(99);
+        TKVZBitmap batchBitmap(60, 370), singleBitmap(60, 370);
+        TKVZCloud batch;
+        SampleCloud(e, 20000, batch, batchBitmap, Cloud2Style, batchRandom);
+        ASSERT_EQ(batch.Count(), 20000u);
+        for (std::size_t i = 0; i < batch.Count(); ++i) {
+            const TKVZPoint p = SamplePoint(e, singleRandom);
+            PlotMark(singleBitmap, p, Cloud2Style);
+            ASSERT_TRUE(SameBits(p.X, batch[i].X) && SameBits(p.Y, batch[i].Y)) << i;
+        }
+        EXPECT_EQ(std::memcmp(batchBitmap.Rgb32(), singleBitmap.Rgb32(), 60 * 370 * 4), 0);
+    }
+    // The faults come at the first candidate as well.
+    TKVZRandom random(1);
+    TKVZBitmap bitmap(10, 10);
+    TKVZCloud cloud;
+    EXPECT_EQ(FaultOf([&] {
+                  SampleCloud(MakeEllipse(5, 5, 0, 0, 0), 100000, cloud, bitmap, Cloud1Style,
+                              random);
+              }),
+              InvalidOpMessage);
+    EXPECT_EQ(cloud.Count(), 0u);
+}

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -17,7 +19,11 @@ std::int64_t SamplingRange(const TKVZEllipse& ellipse) {
 
 } // namespace
 
-TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
+namespace {
+
+// Draws candidates until one lies inside the axis-aligned ellipse: the four draws of each
+// candidate in their order, both coordinates anew every time.
+TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, TKVZRandom& random) {
     const TKVZPoint& center = ellipse.Center;
     TKVZPoint point;
     do {
@@ -29,20 +35,137 @@ TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
         point.X = center.X + static_cast<double>(a) * (1 - 2 * s);
         point.Y = center.Y + static_cast<double>(b) * (1 - 2 * t);
     } while (!InEllipse(ellipse, point));
+    return point;
+}
 
-    const TExtended dx = static_cast<TExtended>(point.X) - center.X;
-    const TExtended dy = static_cast<TExtended>(point.Y) - center.Y;
+// Sine and cosine in extended precision. On x86 the FPU's own instruction computes both at once,
+// many times faster than the library's; it reduces its argument well only for moderate angles.
+void SinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (std::fabs(angle) < 65536) {
+        __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(angle));
+        return;
+    }
+#endif
+    sine = std::sin(angle);
+    cosine = std::cos(angle);
+}
+
+// Turns the accepted point's offset: phi = arctan(dy / dx) - Theta with the one-argument arc
+// tangent (pi / 2 - Theta when dx = 0), plus pi when the Y offset is positive.
+TKVZPoint Turn(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
+    const TKVZPoint& center = ellipse.Center;
+    const TExtended dx = static_cast<TExtended>(candidate.X) - center.X;
+    const TExtended dy = static_cast<TExtended>(candidate.Y) - center.Y;
     const TExtended r = FloatSqrt(dx * dx + dy * dy);
     TExtended phi;
-    if (point.X != center.X)
+    if (candidate.X != center.X)
         phi = std::atan(FloatDivide(dy, dx)) - ellipse.Theta;
     else
         phi = Pi / 2 - ellipse.Theta;
-    if (point.Y - center.Y > 0)
+    if (candidate.Y - center.Y > 0)
         phi += Pi;
-    point.X = FloatStore(center.X + r * std::cos(phi));
-    point.Y = FloatStore(center.Y + r * std::sin(phi));
+    TExtended sine, cosine;
+    SinCos(phi, sine, cosine);
+    TKVZPoint point;
+    point.X = FloatStore(center.X + r * cosine);
+    point.Y = FloatStore(center.Y + r * sine);
     return point;
+}
+
+// A pixel coordinate as a 32-bit column or row; anything beyond that range is off the bitmap.
+std::int32_t PixelCoordinate(TExtended value) {
+    const std::int64_t truncated = FloatTrunc(value);
+    if (truncated < std::numeric_limits<std::int32_t>::min() + 1 ||
+        truncated > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(truncated);
+}
+
+// Large clouds meet the same few candidate offsets over and over: with range R there are
+// (2R - 1)^2 of them, and the membership test, the turned point and its mark's pixels are
+// functions of the offset alone. This table computes each of them once, exactly as for a single
+// point, and replays them: the points, the pixels and the faults are those of the direct route.
+class TOffsetTable {
+public:
+    // Worth it when the cloud draws many more candidates than there are offsets.
+    static bool Pays(std::int64_t range, std::int32_t count) {
+        const std::int64_t side = 2 * std::max<std::int64_t>(range, 1) - 1;
+        return range <= 4096 && side * side <= 8 * static_cast<std::int64_t>(count);
+    }
+
+    TOffsetTable(const TKVZEllipse& ellipse, std::int64_t range)
+        : Ellipse(ellipse), Reach(std::max<std::int64_t>(range, 1) - 1), Side(2 * Reach + 1),
+          States(static_cast<std::size_t>(Side * Side), Unknown) {}
+
+    // The next point of the cloud, drawn with the same four draws per candidate.
+    const TKVZPoint& Sample(TKVZRandom& random, const std::int32_t*& columns,
+                            const std::int32_t*& rows) {
+        const std::int64_t range = Reach + 1;
+        std::size_t index;
+        for (;;) {
+            const std::int32_t a = random.Below(range);
+            const std::int32_t s = random.Below(2);
+            const std::int32_t b = random.Below(range);
+            const std::int32_t t = random.Below(2);
+            const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
+            const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
+            index = static_cast<std::size_t>((dy + Reach) * Side + (dx + Reach));
+            std::uint32_t& state = States[index];
+            if (state == Unknown) {
+                TKVZPoint candidate;
+                candidate.X = Ellipse.Center.X + static_cast<double>(dx);
+                candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
+                state = InEllipse(Ellipse, candidate) ? Accepted : Rejected;
+            }
+            if (state == Rejected)
+                continue;
+            if (state == Accepted) {
+                TKVZPoint candidate;
+                candidate.X = Ellipse.Center.X + static_cast<double>(dx);
+                candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
+                TTurned turned;
+                turned.Point = Turn(Ellipse, candidate);
+                for (int i = -1; i <= 1; ++i) {
+                    turned.Columns[i + 1] =
+                        PixelCoordinate(static_cast<TExtended>(turned.Point.X) + i);
+                    turned.Rows[i + 1] =
+                        PixelCoordinate(static_cast<TExtended>(turned.Point.Y) + i);
+                }
+                state = static_cast<std::uint32_t>(Turned.size()) + FirstTurned;
+                Turned.push_back(turned);
+            }
+            const TTurned& turned = Turned[state - FirstTurned];
+            columns = turned.Columns + 1;
+            rows = turned.Rows + 1;
+            return turned.Point;
+        }
+    }
+
+private:
+    // States: unknown, outside, inside but not yet turned, or FirstTurned + index in Turned.
+    static constexpr std::uint32_t Unknown = 0;
+    static constexpr std::uint32_t Rejected = 1;
+    static constexpr std::uint32_t Accepted = 2;
+    static constexpr std::uint32_t FirstTurned = 3;
+
+    struct TTurned {
+        TKVZPoint Point;
+        std::int32_t Columns[3]; // trunc(X + i) for i = -1, 0, +1
+        std::int32_t Rows[3];
+    };
+
+    const TKVZEllipse& Ellipse;
+    std::int64_t Reach; // largest offset magnitude, R - 1
+    std::int64_t Side;
+    std::vector<std::uint32_t> States;
+    std::vector<TTurned> Turned;
+};
+
+} // namespace
+
+TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
+    return Turn(ellipse, DrawCandidate(ellipse, random));
 }
 
 void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& style) {
@@ -58,9 +181,25 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
     if (count < 1)
         return;
     cloud.Reserve(cloud.Count() + static_cast<std::size_t>(count));
+    const std::int64_t range = SamplingRange(ellipse);
+    const bool nearMark =
+        std::all_of(style.Offsets.begin(), style.Offsets.end(),
+                    [](const auto& o) { return std::abs(o[0]) <= 1 && std::abs(o[1]) <= 1; });
+    if (!nearMark || !TOffsetTable::Pays(range, count)) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const TKVZPoint point = SamplePoint(ellipse, random);
+            PlotMark(bitmap, point, style);
+            cloud.Add(point);
+        }
+        return;
+    }
+    TOffsetTable table(ellipse, range);
     for (std::int32_t i = 0; i < count; ++i) {
-        const TKVZPoint point = SamplePoint(ellipse, random);
-        PlotMark(bitmap, point, style);
+        const std::int32_t* columns;
+        const std::int32_t* rows;
+        const TKVZPoint& point = table.Sample(random, columns, rows);
+        for (const auto& offset : style.Offsets)
+            bitmap.SetPixel(columns[offset[0]], rows[offset[1]], style.Color);
         cloud.Add(point);
     }
 }

@@ -1,0 +1,50 @@
+// Peak resident memory of "Trace" then "ACP" then "AFD", per point of both clouds.
+// Usage: demobivista_peakmem [points per cloud, default 1000000]
+#include "KVZAnalyses.h"
+#include "KVZTrace.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TKVZEllipse Ellipse(double x, double y, double major, double minor, double theta) {
+    TKVZEllipse e;
+    e.Center.X = x;
+    e.Center.Y = y;
+    e.Major = major;
+    e.Minor = minor;
+    e.Theta = theta;
+    return e;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const long before = PeakResidentKiB();
+    TKVZRandom random(1);
+    TKVZBitmap bitmap(473, 369);
+    TKVZCloud cloud1, cloud2;
+    SampleCloud(Ellipse(150, 150, 100, 20, 0.5), static_cast<int>(count), cloud1, bitmap,
+                Cloud1Style, random);
+    SampleCloud(Ellipse(100, 250, 100, 30, 2.0), static_cast<int>(count), cloud2, bitmap,
+                Cloud2Style, random);
+    DrawSegment(bitmap, PrincipalAxis(cloud1, cloud2), clMaroon);
+    DrawSegment(bitmap, DiscriminantAxis(cloud1, cloud2), clOlive);
+    const long after = PeakResidentKiB();
+    const double points = 2.0 * static_cast<double>(count);
+    std::printf("points %.0f\npeak resident before %ld KiB, after %ld KiB\n", points, before,
+                after);
+    std::printf("peak bytes per point %.1f (%.1f above the start-up footprint)\n",
+                after * 1024.0 / points, (after - before) * 1024.0 / points);
+    return 0;
+}
