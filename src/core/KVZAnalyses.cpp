@@ -15,15 +15,22 @@ std::int32_t MatrixColumns(std::size_t count) {
     return static_cast<std::int32_t>(count);
 }
 
-// Copies the cloud's points into columns first .. first + count - 1 of a 2 x N matrix.
-void CopyPoints(const TKVZCloud& cloud, TKVZMatrix& matrix, std::int32_t first) {
-    double* xs = matrix.Data[0];
-    double* ys = matrix.Data[1];
+// Copies the cloud's points into columns first .. first + count - 1 of a 2 x N matrix, adding
+// each X to sumX and each Y to sumY in column order.
+void CopyAndSum(const TKVZCloud& cloud, TKVZMatrix& matrix, std::int32_t first, double& sumX,
+                double& sumY) {
+    double* xs = matrix.Data[0] + first;
+    double* ys = matrix.Data[1] + first;
     const std::size_t count = cloud.Count();
+    double sx = sumX, sy = sumY;
     for (std::size_t i = 0; i < count; ++i) {
-        xs[first + i] = cloud[i].X;
-        ys[first + i] = cloud[i].Y;
+        xs[i] = cloud[i].X;
+        ys[i] = cloud[i].Y;
+        sx = FloatStore(sx + static_cast<TExtended>(xs[i]));
+        sy = FloatStore(sy + static_cast<TExtended>(ys[i]));
     }
+    sumX = sx;
+    sumY = sy;
 }
 
 // Subtracts (mx, my) from every column of a 2 x N matrix.
@@ -60,15 +67,11 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
     TKVZMatrix D(2, n), Dt, C, V;
-    CopyPoints(cloud1, D, 0);
-    CopyPoints(cloud2, D, n1);
-
+    // The copy and the sums in one pass: the sums still run over columns 0 .. N - 1 in order.
     double sumX = 0;
     double sumY = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        sumX = FloatStore(sumX + static_cast<TExtended>(D.Data[0][i]));
-        sumY = FloatStore(sumY + static_cast<TExtended>(D.Data[1][i]));
-    }
+    CopyAndSum(cloud1, D, 0, sumX, sumY);
+    CopyAndSum(cloud2, D, n1, sumX, sumY);
     const double meanX = FloatStore(FloatDivide(sumX, n));
     const double meanY = FloatStore(FloatDivide(sumY, n));
     Centre(D, meanX, meanY);
@@ -87,18 +90,9 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n2 = MatrixColumns(cloud2.Count());
     TKVZMatrix X1(2, n1), X2(2, n2), T1, T2, S1, S2, W(2, 2), B(2, 2), V;
-    CopyPoints(cloud1, X1, 0);
-    CopyPoints(cloud2, X2, 0);
-
     double s1x = 0, s1y = 0, s2x = 0, s2y = 0;
-    for (std::int32_t i = 0; i < n1; ++i) {
-        s1x = FloatStore(s1x + static_cast<TExtended>(X1.Data[0][i]));
-        s1y = FloatStore(s1y + static_cast<TExtended>(X1.Data[1][i]));
-    }
-    for (std::int32_t j = 0; j < n2; ++j) {
-        s2x = FloatStore(s2x + static_cast<TExtended>(X2.Data[0][j]));
-        s2y = FloatStore(s2y + static_cast<TExtended>(X2.Data[1][j]));
-    }
+    CopyAndSum(cloud1, X1, 0, s1x, s1y);
+    CopyAndSum(cloud2, X2, 0, s2x, s2y);
 
     const TExtended count = static_cast<TExtended>(static_cast<std::int64_t>(n1) + n2);
     const double gx = FloatStore(FloatDivide(FloatStore(s1x + static_cast<TExtended>(s2x)), count));

@@ -9,10 +9,6 @@
 #include <new>
 #include <utility>
 
-void TKVZMatrix::TFreeBlock::operator()(double* block) const noexcept {
-    std::free(block);
-}
-
 TKVZMatrix::TKVZMatrix() {
     SetSize(0, 0);
 }
@@ -26,8 +22,8 @@ void TKVZMatrix::SetSize(std::int32_t rows, std::int32_t cols) {
         throw ERangeError();
 
     // Release first, so that re-dimensioning never holds the old and the new storage at once.
-    Block.reset();
-    RowTable.reset();
+    Elements = TKVZStorage();
+    RowTable = TKVZStorage();
     Data = nullptr;
     Rows = 0;
     Cols = 0;
@@ -35,16 +31,15 @@ void TKVZMatrix::SetSize(std::int32_t rows, std::int32_t cols) {
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(double))
         throw std::bad_alloc();
-    // calloc gives all-zero bytes, which is +0.0, and lets the system hand out zeroed pages.
-    double* block = static_cast<double*>(std::calloc(count == 0 ? 1 : count, sizeof(double)));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    Block.reset(block);
-    RowTable.reset(new double*[static_cast<std::size_t>(rows)]);
+    // Zero bytes are +0.0.
+    Elements = TKVZStorage(count * sizeof(double));
+    RowTable = TKVZStorage(static_cast<std::size_t>(rows) * sizeof(double*));
+    double* block = static_cast<double*>(Elements.Get());
+    double** table = static_cast<double**>(RowTable.Get());
     for (std::int32_t i = 0; i < rows; ++i)
-        RowTable[i] = block + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
+        table[i] = block + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
 
-    Data = RowTable.get();
+    Data = table;
     Rows = rows;
     Cols = cols;
 }
@@ -54,7 +49,7 @@ void TKVZMatrix::Swap(TKVZMatrix& other) noexcept {
     std::swap(Rows, other.Rows);
     std::swap(Cols, other.Cols);
     std::swap(RowTable, other.RowTable);
-    std::swap(Block, other.Block);
+    std::swap(Elements, other.Elements);
 }
 
 double TKVZMatrix::Norm() const {
@@ -98,6 +93,8 @@ void TKVZMatrix::MultiplyInOrder(const TKVZMatrix& other, TKVZMatrix& result) co
     const std::int32_t inner = Cols;
     const std::int32_t rows = Rows;
     const std::int32_t cols = other.Cols;
+    // Row k of other starts at k * cols in its block: no need to read its row table.
+    const double* otherBlock = static_cast<const double*>(other.Elements.Get());
     bool finite = true;
     for (std::int32_t i = 0; i < rows && finite; i += 2) {
         const bool twoRows = i + 1 < rows;
@@ -108,7 +105,7 @@ void TKVZMatrix::MultiplyInOrder(const TKVZMatrix& other, TKVZMatrix& result) co
             const std::int32_t j1 = twoCols ? j + 1 : j;
             double s00 = 0.0, s01 = 0.0, s10 = 0.0, s11 = 0.0;
             for (std::int32_t k = 0; k < inner; ++k) {
-                const double* b = other.Data[k];
+                const double* b = otherBlock + static_cast<std::size_t>(k) * cols;
                 const TExtended b0 = b[j];
                 const TExtended b1 = b[j1];
                 const TExtended x0 = a0[k];
@@ -154,7 +151,7 @@ void TKVZMatrix::Assign(const TKVZMatrix& source) {
     const std::size_t count =
         static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Cols) * sizeof(double);
     if (count != 0)
-        std::memcpy(Block.get(), source.Block.get(), count);
+        std::memcpy(Elements.Get(), source.Elements.Get(), count);
 }
 
 void TKVZMatrix::Transpose() {

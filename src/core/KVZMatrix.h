@@ -1,7 +1,8 @@
 #pragma once
 
+#include "KVZStorage.h"
+
 #include <cstdint>
-#include <memory>
 
 // A dense matrix of doubles. Element (i, j) is Data[i][j]. Every shape change leaves all
 // elements at +0.0. Arithmetic is evaluated in extended precision and each element or running
@@ -40,12 +41,8 @@ public:
     bool PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolerance) const;
 
 private:
-    struct TFreeBlock {
-        void operator()(double* block) const noexcept;
-    };
-
-    std::unique_ptr<double*[]> RowTable;
-    std::unique_ptr<double[], TFreeBlock> Block;
+    TKVZStorage RowTable; // Rows pointers into Elements
+    TKVZStorage Elements; // Rows * Cols doubles, row after row
 
     void Swap(TKVZMatrix& other) noexcept;
     void MultiplyInOrder(const TKVZMatrix& other, TKVZMatrix& result) const;
