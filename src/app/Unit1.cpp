@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,13 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+QIcon ProgramIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/demobivista-48.png"), QSize(48, 48));
+    icon.addFile(QStringLiteral(":/icons/demobivista-128.png"), QSize(128, 128));
+    return icon;
+}
+
 std::string Utf8(const QLineEdit* edit) {
     return edit->text().toStdString();
 }
@@ -62,6 +70,7 @@ QString FormatErrorText(const QString& message) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Bivista 1.0"));
+    setWindowIcon(ProgramIcon());
     setFont(WindowFont());
     CreateControls();
     move(FrameGeometry.topLeft());
