@@ -43,29 +43,19 @@ void PointCounters(benchmark::State& state, std::int64_t points) {
                                                         benchmark::Counter::kInvert);
 }
 
-// How many candidates the sampler draws for count points of each default cloud.
+// How many candidates the sampler draws for count points of each default cloud (four draws
+// each).
 std::int64_t Candidates(std::int32_t count) {
     static std::map<std::int32_t, std::int64_t> cache;
-    auto found = cache.find(count);
-    if (found != cache.end())
-        return found->second;
-    std::int64_t candidates = 0;
-    TKVZRandom random(12345);
-    for (int cloud = 1; cloud <= 2; ++cloud) {
-        const TKVZEllipse e = DefaultEllipse(cloud);
-        const std::int64_t range = static_cast<std::int64_t>(std::max(e.Major, e.Minor));
-        for (std::int32_t i = 0; i < count; ++i) {
-            TKVZPoint p;
-            do {
-                ++candidates;
-                const int a = random.Below(range), s = random.Below(2);
-                const int b = random.Below(range), t = random.Below(2);
-                p.X = e.Center.X + a * (1 - 2 * s);
-                p.Y = e.Center.Y + b * (1 - 2 * t);
-            } while (!InEllipse(e, p));
-        }
+    auto& candidates = cache[count];
+    if (candidates == 0) {
+        TKVZRandom random(777);
+        TKVZBitmap bitmap(473, 369);
+        TKVZCloud cloud1, cloud2;
+        SampleCloud(DefaultEllipse(1), count, cloud1, bitmap, Cloud1Style, random);
+        SampleCloud(DefaultEllipse(2), count, cloud2, bitmap, Cloud2Style, random);
+        candidates = static_cast<std::int64_t>(random.Draws / 4);
     }
-    cache[count] = candidates;
     return candidates;
 }
 

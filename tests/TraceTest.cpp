@@ -166,3 +166,22 @@ TEST(Trace, LargeCloudsMatchPointByPointSampling) {
               InvalidOpMessage);
     EXPECT_EQ(cloud.Count(), 0u);
 }
+
+TEST(Trace, LongThinEllipsesEndPromptly) {
+    // With Minor 1 and Major 2^31 - 1, drawing over the whole square would accept one candidate
+    // in a billion; the cloud still fills the ellipse and is sampled at once.
+    for (double minor : {1.0, -1.0}) {
+        const TKVZEllipse e = MakeEllipse(0, 0, 2147483647, minor, 0);
+        TKVZRandom random(3);
+        TKVZBitmap bitmap(10, 10);
+        TKVZCloud cloud;
+        SampleCloud(e, 2000, cloud, bitmap, Cloud1Style, random);
+        ASSERT_EQ(cloud.Count(), 2000u);
+        double highest = 0;
+        for (std::size_t i = 0; i < cloud.Count(); ++i) {
+            EXPECT_LE(std::abs(cloud[i].X), 1.0);
+            highest = std::max(highest, std::abs(cloud[i].Y));
+        }
+        EXPECT_GT(highest, 1e9);
+    }
+}

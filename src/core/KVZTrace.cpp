@@ -17,6 +17,25 @@ std::int64_t SamplingRange(const TKVZEllipse& ellipse) {
     return FloatTrunc(std::max(ellipse.Major, ellipse.Minor));
 }
 
+// The bounds of the two magnitude draws, a for X and b for Y. Candidates lie in the square of
+// half-width R - 1, but one with |dx| > |Minor| or |dy| > |Major| is never inside the ellipse,
+// so the draws are narrowed to those bands as well. The accepted points keep exactly their
+// distribution (the same weights, conditioned on the same set), and a long thin ellipse such as
+// Minor 1 and Major 10^9 no longer costs a billion candidates per point. With a zero semi-axis
+// the draws keep the whole square, where the first candidate raises its fault.
+struct TDrawBounds {
+    std::int64_t X;
+    std::int64_t Y;
+};
+
+TDrawBounds DrawBounds(const TKVZEllipse& ellipse) {
+    const std::int64_t range = SamplingRange(ellipse);
+    if (range <= 0 || ellipse.Major == 0 || ellipse.Minor == 0)
+        return {range, range};
+    return {std::min<std::int64_t>(range, FloatTrunc(std::fabs(ellipse.Minor)) + 1),
+            std::min<std::int64_t>(range, FloatTrunc(std::fabs(ellipse.Major)) + 1)};
+}
+
 } // namespace
 
 namespace {
@@ -25,11 +44,12 @@ namespace {
 // candidate in their order, both coordinates anew every time.
 TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, TKVZRandom& random) {
     const TKVZPoint& center = ellipse.Center;
+    const TDrawBounds bounds = DrawBounds(ellipse);
     TKVZPoint point;
     do {
-        const std::int32_t a = random.Below(SamplingRange(ellipse));
+        const std::int32_t a = random.Below(bounds.X);
         const std::int32_t s = random.Below(2);
-        const std::int32_t b = random.Below(SamplingRange(ellipse));
+        const std::int32_t b = random.Below(bounds.Y);
         const std::int32_t t = random.Below(2);
         // Whole numbers well inside the 53-bit range: exact.
         point.X = center.X + static_cast<double>(a) * (1 - 2 * s);
@@ -82,35 +102,44 @@ std::int32_t PixelCoordinate(TExtended value) {
     return static_cast<std::int32_t>(truncated);
 }
 
-// Large clouds meet the same few candidate offsets over and over: with range R there are
-// (2R - 1)^2 of them, and the membership test, the turned point and its mark's pixels are
-// functions of the offset alone. This table computes each of them once, exactly as for a single
-// point, and replays them: the points, the pixels and the faults are those of the direct route.
+// Large clouds meet the same few candidate offsets over and over: with draw bounds Bx and By
+// there are (2 Bx - 1)(2 By - 1) of them, and the membership test, the turned point and its mark's
+// pixels are functions of the offset alone. This table computes each of them once, exactly as for a
+// single point, and replays them: the points, the pixels and the faults are those of the direct
+// route.
 class TOffsetTable {
 public:
+    struct TTurned {
+        TKVZPoint Point;
+        std::int32_t Columns[3]; // trunc(X + i) for i = -1, 0, +1
+        std::int32_t Rows[3];
+        bool Plotted = false; // its mark is on the bitmap already, in this cloud's colour
+    };
+
     // Worth it when the cloud draws many more candidates than there are offsets.
-    static bool Pays(std::int64_t range, std::int32_t count) {
-        const std::int64_t side = 2 * std::max<std::int64_t>(range, 1) - 1;
-        return range <= 4096 && side * side <= 8 * static_cast<std::int64_t>(count);
+    static bool Pays(const TDrawBounds& bounds, std::int32_t count) {
+        const std::int64_t width = 2 * std::max<std::int64_t>(bounds.X, 1) - 1;
+        const std::int64_t height = 2 * std::max<std::int64_t>(bounds.Y, 1) - 1;
+        return width <= 8192 && height <= 8192 &&
+               width * height <= 8 * static_cast<std::int64_t>(count);
     }
 
-    TOffsetTable(const TKVZEllipse& ellipse, std::int64_t range)
-        : Ellipse(ellipse), Reach(std::max<std::int64_t>(range, 1) - 1), Side(2 * Reach + 1),
-          States(static_cast<std::size_t>(Side * Side), Unknown) {}
+    TOffsetTable(const TKVZEllipse& ellipse, const TDrawBounds& bounds)
+        : Ellipse(ellipse), ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
+          ReachY(std::max<std::int64_t>(bounds.Y, 1) - 1), Side(2 * ReachX + 1),
+          States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown) {}
 
     // The next point of the cloud, drawn with the same four draws per candidate.
-    const TKVZPoint& Sample(TKVZRandom& random, const std::int32_t*& columns,
-                            const std::int32_t*& rows) {
-        const std::int64_t range = Reach + 1;
+    TTurned& Sample(TKVZRandom& random) {
         std::size_t index;
         for (;;) {
-            const std::int32_t a = random.Below(range);
+            const std::int32_t a = random.Below(ReachX + 1);
             const std::int32_t s = random.Below(2);
-            const std::int32_t b = random.Below(range);
+            const std::int32_t b = random.Below(ReachY + 1);
             const std::int32_t t = random.Below(2);
             const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
             const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
-            index = static_cast<std::size_t>((dy + Reach) * Side + (dx + Reach));
+            index = static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX));
             std::uint32_t& state = States[index];
             if (state == Unknown) {
                 TKVZPoint candidate;
@@ -135,10 +164,7 @@ public:
                 state = static_cast<std::uint32_t>(Turned.size()) + FirstTurned;
                 Turned.push_back(turned);
             }
-            const TTurned& turned = Turned[state - FirstTurned];
-            columns = turned.Columns + 1;
-            rows = turned.Rows + 1;
-            return turned.Point;
+            return Turned[state - FirstTurned];
         }
     }
 
@@ -149,15 +175,10 @@ private:
     static constexpr std::uint32_t Accepted = 2;
     static constexpr std::uint32_t FirstTurned = 3;
 
-    struct TTurned {
-        TKVZPoint Point;
-        std::int32_t Columns[3]; // trunc(X + i) for i = -1, 0, +1
-        std::int32_t Rows[3];
-    };
-
     const TKVZEllipse& Ellipse;
-    std::int64_t Reach; // largest offset magnitude, R - 1
-    std::int64_t Side;
+    std::int64_t ReachX; // largest offset magnitudes, one less than the draw bounds
+    std::int64_t ReachY;
+    std::int64_t Side; // entries per row of States
     std::vector<std::uint32_t> States;
     std::vector<TTurned> Turned;
 };
@@ -181,11 +202,11 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
     if (count < 1)
         return;
     cloud.Reserve(cloud.Count() + static_cast<std::size_t>(count));
-    const std::int64_t range = SamplingRange(ellipse);
+    const TDrawBounds bounds = DrawBounds(ellipse);
     const bool nearMark =
         std::all_of(style.Offsets.begin(), style.Offsets.end(),
                     [](const auto& o) { return std::abs(o[0]) <= 1 && std::abs(o[1]) <= 1; });
-    if (!nearMark || !TOffsetTable::Pays(range, count)) {
+    if (!nearMark || !TOffsetTable::Pays(bounds, count)) {
         for (std::int32_t i = 0; i < count; ++i) {
             const TKVZPoint point = SamplePoint(ellipse, random);
             PlotMark(bitmap, point, style);
@@ -193,13 +214,16 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
         }
         return;
     }
-    TOffsetTable table(ellipse, range);
+    TOffsetTable table(ellipse, bounds);
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t* columns;
-        const std::int32_t* rows;
-        const TKVZPoint& point = table.Sample(random, columns, rows);
-        for (const auto& offset : style.Offsets)
-            bitmap.SetPixel(columns[offset[0]], rows[offset[1]], style.Color);
-        cloud.Add(point);
+        auto& turned = table.Sample(random);
+        // Nothing else draws while the cloud is sampled, so a mark set once stays as it is.
+        if (!turned.Plotted) {
+            for (const auto& offset : style.Offsets)
+                bitmap.SetPixel(turned.Columns[offset[0] + 1], turned.Rows[offset[1] + 1],
+                                style.Color);
+            turned.Plotted = true;
+        }
+        cloud.Add(turned.Point);
     }
 }
