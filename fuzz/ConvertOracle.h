@@ -22,7 +22,8 @@ inline std::optional<std::int32_t> OracleInteger(const std::string& text) {
     if (m[2].matched) {
         // Leading zeros do not count towards the range; strtoll saturates beyond it.
         errno = 0;
-        const long long value = std::strtoll((std::string(m[1]) + std::string(m[2])).c_str(), nullptr, 10);
+        const long long value =
+            std::strtoll((std::string(m[1]) + std::string(m[2])).c_str(), nullptr, 10);
         if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
             return std::nullopt;
         return static_cast<std::int32_t>(value);
@@ -43,7 +44,8 @@ inline std::string RegexQuote(const std::string& text) {
 }
 
 // The real that the text must convert to, or nothing when it must be refused.
-inline std::optional<long double> OracleReal(const std::string& text, const std::string& separator) {
+inline std::optional<long double> OracleReal(const std::string& text,
+                                             const std::string& separator) {
     // Compiled once: a fuzz target keeps one separator.
     static const std::string quoted = RegexQuote(separator);
     static const std::regex grammar("^ *([+-]?)(?:([0-9]+)(?:" + quoted + "([0-9]*))?|" + quoted +

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         got = StrToFloat(text, separator);
     } catch (const EConvertError& error) {
         // what() is a C string: a text with a NUL in it shows up to there.
-        const std::string message = "'" + text + "' n'est pas une valeur en virgule flottante correcte";
+        const std::string message =
+            "'" + text + "' n'est pas une valeur en virgule flottante correcte";
         if (std::strcmp(error.what(), message.c_str()) != 0)
             std::abort();
     }

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     if (got != expected) {
-        std::fprintf(stderr, "'%s': parser %s, oracle %s\n", text.c_str(), got ? "accepts" : "refuses",
-                     expected ? "accepts" : "refuses");
+        std::fprintf(stderr, "'%s': parser %s, oracle %s\n", text.c_str(),
+                     got ? "accepts" : "refuses", expected ? "accepts" : "refuses");
         std::abort();
     }
     return 0;

@@ -12,6 +12,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -418,3 +422,38 @@ TEST_F(WindowTest, TypicalUseTraceAcpAfd) {
     EXPECT_EQ(colours.count(clOlive), 0u);
     EXPECT_GT(colours[clBlue], 0);
 }
+
+// Under AddressSanitizer the address space is reserved up front, so a lowered limit cannot
+// tell a Trace's allocation apart.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(WindowTest, TraceBeyondMemoryShowsTheBoxAndGoesOn) {
+    EXPECT_EXIT(
+        {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t current =
+                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = current + (rlim_t{512} << 20);
+            setrlimit(RLIMIT_AS, &limit);
+
+            Form->eNbPoints->setText("100000000"); // 1.6 GB of points per cloud
+            Form->ButtonTrace->click();
+            bool ok =
+                Boxes.size() == 1 && Boxes[0].Text == QString::fromUtf8("Mémoire insuffisante.");
+            Boxes.clear();
+            Form->eNbPoints->setText("10");
+            Form->ButtonTrace->click();
+            ok = ok && Boxes.empty() && Form->Cloud(1)->Count() == 10 &&
+                 Form->Cloud(2)->Count() == 10;
+            std::fflush(stdout);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
