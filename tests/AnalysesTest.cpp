@@ -27,17 +27,8 @@ struct TSampled {
 TSampled Sample(std::uint32_t seed, int count, double x1, double y1, double major1, double minor1,
                 double theta1, double x2, double y2, double major2, double minor2, double theta2) {
     TSampled s;
-    TKVZEllipse e1, e2;
-    e1.Center.X = x1;
-    e1.Center.Y = y1;
-    e1.Major = major1;
-    e1.Minor = minor1;
-    e1.Theta = theta1;
-    e2.Center.X = x2;
-    e2.Center.Y = y2;
-    e2.Major = major2;
-    e2.Minor = minor2;
-    e2.Theta = theta2;
+    const TKVZEllipse e1 = MakeEllipse(x1, y1, major1, minor1, theta1);
+    const TKVZEllipse e2 = MakeEllipse(x2, y2, major2, minor2, theta2);
     TKVZRandom random(seed);
     TKVZBitmap bitmap(473, 369);
     SampleCloud(e1, count, s.Cloud1, bitmap, Cloud1Style, random);

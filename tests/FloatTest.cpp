@@ -1,5 +1,6 @@
 #include "KVZErrors.h"
 #include "KVZFloat.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,31 +9,15 @@
 #include <limits>
 #include <string>
 
-namespace {
-
-template <class F> std::string FaultOf(F&& f) {
-    try {
-        f();
-    } catch (const EKVZError& error) {
-        return error.what();
-    }
-    return "";
-}
-
-const std::string Invalid = "Opération en virgule flottante incorrecte";
-const std::string ZeroDivide = "Division par zéro en virgule flottante";
-const std::string Overflow = "Débordement en virgule flottante";
-
-} // namespace
-
 TEST(FloatStore, RoundsToDoubleAndRaisesBeyondItsRange) {
     EXPECT_EQ(FloatStore(0.1L), 0.1);
     EXPECT_EQ(FloatStore(static_cast<long double>(DBL_MAX)), DBL_MAX);
     // Just above DBL_MAX but rounding down to it is no overflow.
     EXPECT_EQ(FloatStore(static_cast<long double>(DBL_MAX) * (1 + 1e-18L)), DBL_MAX);
-    EXPECT_EQ(FaultOf([] { FloatStore(static_cast<long double>(DBL_MAX) * 2); }), Overflow);
-    EXPECT_EQ(FaultOf([] { FloatStore(-1e400L); }), Overflow);
-    EXPECT_EQ(FaultOf([] { FloatStore(std::numeric_limits<long double>::quiet_NaN()); }), Invalid);
+    EXPECT_EQ(FaultOf([] { FloatStore(static_cast<long double>(DBL_MAX) * 2); }), OverflowMessage);
+    EXPECT_EQ(FaultOf([] { FloatStore(-1e400L); }), OverflowMessage);
+    EXPECT_EQ(FaultOf([] { FloatStore(std::numeric_limits<long double>::quiet_NaN()); }),
+              InvalidOpMessage);
     // Underflow passes quietly, to a denormal or to zero.
     EXPECT_EQ(FloatStore(1e-320L), 1e-320);
     EXPECT_EQ(FloatStore(1e-400L), 0.0);
@@ -40,9 +25,9 @@ TEST(FloatStore, RoundsToDoubleAndRaisesBeyondItsRange) {
 
 TEST(FloatDivide, ZeroDenominatorFaults) {
     EXPECT_EQ(FloatDivide(1, 4), 0.25L);
-    EXPECT_EQ(FaultOf([] { FloatDivide(5, 0); }), ZeroDivide);
-    EXPECT_EQ(FaultOf([] { FloatDivide(-5, -0.0L); }), ZeroDivide);
-    EXPECT_EQ(FaultOf([] { FloatDivide(0, 0); }), Invalid);
+    EXPECT_EQ(FaultOf([] { FloatDivide(5, 0); }), ZeroDivideMessage);
+    EXPECT_EQ(FaultOf([] { FloatDivide(-5, -0.0L); }), ZeroDivideMessage);
+    EXPECT_EQ(FaultOf([] { FloatDivide(0, 0); }), InvalidOpMessage);
 }
 
 TEST(FloatTrunc, TowardZeroWithinTheSigned64BitRange) {
@@ -51,12 +36,13 @@ TEST(FloatTrunc, TowardZeroWithinTheSigned64BitRange) {
     EXPECT_EQ(FloatTrunc(-1.5L), -1);
     EXPECT_EQ(FloatTrunc(9223372036854775807.0L), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(FloatTrunc(-9223372036854775808.0L), std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(FaultOf([] { FloatTrunc(9223372036854775808.0L); }), Invalid);
-    EXPECT_EQ(FaultOf([] { FloatTrunc(-9223372036854775809.0L); }), Invalid);
-    EXPECT_EQ(FaultOf([] { FloatTrunc(std::numeric_limits<long double>::quiet_NaN()); }), Invalid);
+    EXPECT_EQ(FaultOf([] { FloatTrunc(9223372036854775808.0L); }), InvalidOpMessage);
+    EXPECT_EQ(FaultOf([] { FloatTrunc(-9223372036854775809.0L); }), InvalidOpMessage);
+    EXPECT_EQ(FaultOf([] { FloatTrunc(std::numeric_limits<long double>::quiet_NaN()); }),
+              InvalidOpMessage);
 }
 
 TEST(FloatSqrt, NegativeIsInvalid) {
     EXPECT_EQ(FloatSqrt(16), 4);
-    EXPECT_EQ(FaultOf([] { FloatSqrt(-1); }), Invalid);
+    EXPECT_EQ(FaultOf([] { FloatSqrt(-1); }), InvalidOpMessage);
 }

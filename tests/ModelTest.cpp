@@ -3,15 +3,6 @@
 
 namespace {
 
-TKVZEllipse MakeEllipse(double cx, double cy, double major, double minor) {
-    TKVZEllipse e;
-    e.Center.X = cx;
-    e.Center.Y = cy;
-    e.Major = major;
-    e.Minor = minor;
-    return e;
-}
-
 struct TMembership {
     double Cx, Cy, Major, Minor, X, Y;
     bool Inside;

@@ -5,16 +5,6 @@
 
 namespace {
 
-TKVZEllipse MakeEllipse(double cx, double cy, double major, double minor, double theta) {
-    TKVZEllipse e;
-    e.Center.X = cx;
-    e.Center.Y = cy;
-    e.Major = major;
-    e.Minor = minor;
-    e.Theta = theta;
-    return e;
-}
-
 // Inside the ellipse of semi-axes minor along (cos t, -sin t) and major along (sin t, cos t).
 double TurnedEllipseSum(const TKVZEllipse& e, const TKVZPoint& p) {
     const double dx = p.X - e.Center.X;
