@@ -212,9 +212,12 @@ TEST_F(WindowTest, EnterAndSpacePressTheFocusedButtonOnly) {
     EXPECT_FALSE(IsStartupPicture(Picture()));
     EXPECT_EQ(Histogram().size(), 1u); // blank white
 
-    // Space presses it too: the same blank picture is replaced by a new one.
+    // Space and the keypad's Enter press it too: each replaces the picture by a new one.
     const TKVZBitmap* before = Form->Picture();
     QTest::keyClick(Form->ButtonTrace, Qt::Key_Space);
+    EXPECT_NE(Form->Picture(), before);
+    before = Form->Picture();
+    QTest::keyClick(Form->ButtonTrace, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_NE(Form->Picture(), before);
     EXPECT_TRUE(Boxes.empty());
 }
