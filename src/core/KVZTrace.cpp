@@ -36,10 +36,6 @@ TDrawBounds DrawBounds(const TKVZEllipse& ellipse) {
             std::min<std::int64_t>(range, FloatTrunc(std::fabs(ellipse.Major)) + 1)};
 }
 
-} // namespace
-
-namespace {
-
 // Draws candidates until one lies inside the axis-aligned ellipse: the four draws of each
 // candidate in their order, both coordinates anew every time.
 TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, TKVZRandom& random) {
@@ -131,7 +127,6 @@ public:
 
     // The next point of the cloud, drawn with the same four draws per candidate.
     TTurned& Sample(TKVZRandom& random) {
-        std::size_t index;
         for (;;) {
             const std::int32_t a = random.Below(ReachX + 1);
             const std::int32_t s = random.Below(2);
@@ -139,20 +134,18 @@ public:
             const std::int32_t t = random.Below(2);
             const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
             const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
-            index = static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX));
-            std::uint32_t& state = States[index];
-            if (state == Unknown) {
-                TKVZPoint candidate;
-                candidate.X = Ellipse.Center.X + static_cast<double>(dx);
-                candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
-                state = InEllipse(Ellipse, candidate) ? Accepted : Rejected;
-            }
+            std::uint32_t& state =
+                States[static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX))];
             if (state == Rejected)
                 continue;
-            if (state == Accepted) {
+            if (state < FirstTurned) {
                 TKVZPoint candidate;
                 candidate.X = Ellipse.Center.X + static_cast<double>(dx);
                 candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
+                if (state == Unknown && !InEllipse(Ellipse, candidate)) {
+                    state = Rejected;
+                    continue;
+                }
                 TTurned turned;
                 turned.Point = Turn(Ellipse, candidate);
                 for (int i = -1; i <= 1; ++i) {
@@ -161,19 +154,18 @@ public:
                     turned.Rows[i + 1] =
                         PixelCoordinate(static_cast<TExtended>(turned.Point.Y) + i);
                 }
-                state = static_cast<std::uint32_t>(Turned.size()) + FirstTurned;
                 Turned.push_back(turned);
+                state = static_cast<std::uint32_t>(Turned.size() - 1) + FirstTurned;
             }
             return Turned[state - FirstTurned];
         }
     }
 
 private:
-    // States: unknown, outside, inside but not yet turned, or FirstTurned + index in Turned.
+    // A state is Unknown, Rejected (outside the ellipse), or FirstTurned + the index in Turned.
     static constexpr std::uint32_t Unknown = 0;
     static constexpr std::uint32_t Rejected = 1;
-    static constexpr std::uint32_t Accepted = 2;
-    static constexpr std::uint32_t FirstTurned = 3;
+    static constexpr std::uint32_t FirstTurned = 2;
 
     const TKVZEllipse& Ellipse;
     std::int64_t ReachX; // largest offset magnitudes, one less than the draw bounds
