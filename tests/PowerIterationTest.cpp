@@ -76,6 +76,27 @@ TEST(PowerIteration, NoRealEigenvalueEndsAfterTheRelativeBoundIsWidened) {
     EXPECT_EQ(V.Data[1][0], 1.0);
 }
 
+TEST(PowerIteration, RelativeBoundWidensFiveTimesAfterThePassLimit) {
+    // Components 0 and 2 swap at every pass while feeding component 1, so successive estimates
+    // differ by about 2 / passes: some 2e-5 of the estimate after 100000 passes. Only the fifth
+    // widened factor, 9.999999999999999e-05, covers that gap; with c = 1.001 the gap stays above
+    // 1e-4 and the sixth pass gives up.
+    for (double c : {1.0, 1.001}) {
+        TKVZMatrix a, V;
+        Fill(a, {{0, 0, 1}, {0.5, 1, 0}, {c, 0, 0}});
+        double eigenvalue = 0;
+        const bool converged = a.PowerIteration(eigenvalue, V, 0);
+        EXPECT_EQ(converged, c == 1.0) << c;
+        if (converged) {
+            EXPECT_GT(eigenvalue - 1, 1e-5);
+            EXPECT_LT(eigenvalue - 1, 1e-4);
+            EXPECT_NEAR(V.Norm(), 1.0, 1e-15);
+        } else {
+            EXPECT_EQ(V.Data[1][0], 1.0);
+        }
+    }
+}
+
 TEST(PowerIteration, NonSquareWritesNothing) {
     TKVZMatrix a(2, 3), V;
     Fill(V, {{5}});

@@ -110,6 +110,7 @@ bool IsStartupPicture(const TKVZBitmap& bitmap) {
 
 TEST_F(WindowTest, StartsWithTheAxisLinesOnWhite) {
     EXPECT_EQ(Form->windowTitle(), "Bivista 1.0");
+    EXPECT_FALSE(Form->windowIcon().isNull());
     ASSERT_EQ(Picture().Width(), 473);
     ASSERT_EQ(Picture().Height(), 369);
     EXPECT_TRUE(IsStartupPicture(Picture()));
