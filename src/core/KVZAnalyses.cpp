@@ -76,8 +76,7 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const double meanY = FloatStore(FloatDivide(sumY, n));
     Centre(D, meanX, meanY);
 
-    Dt.Assign(D);
-    Dt.Transpose();
+    Dt.AssignTransposed(D); // a copy of D, transposed
     D.Multiply(Dt, C);
     Normalise(C);
 
@@ -113,10 +112,8 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     B.Data[1][0] = FloatStore(ax * ay + bx * by);
     B.Data[1][1] = FloatStore(ay * ay + by * by);
 
-    T1.Assign(X1);
-    T1.Transpose();
-    T2.Assign(X2);
-    T2.Transpose();
+    T1.AssignTransposed(X1); // copies of X1 and X2, transposed
+    T2.AssignTransposed(X2);
     X1.Multiply(T1, S1);
     X2.Multiply(T2, S2);
     W.Assign(S1);

@@ -155,12 +155,21 @@ void TKVZMatrix::Assign(const TKVZMatrix& source) {
 }
 
 void TKVZMatrix::Transpose() {
-    TKVZMatrix transposed(Cols, Rows);
-    for (std::int32_t i = 0; i < Rows; ++i) {
-        const double* row = Data[i];
-        for (std::int32_t j = 0; j < Cols; ++j)
-            transposed.Data[j][i] = row[j];
-    }
+    TKVZMatrix transposed;
+    transposed.AssignTransposed(*this);
     // Taking over the temporary's storage is the same as assigning it and releasing it.
     Swap(transposed);
+}
+
+void TKVZMatrix::AssignTransposed(const TKVZMatrix& source) {
+    if (&source == this) {
+        Transpose();
+        return;
+    }
+    SetSize(source.Cols, source.Rows);
+    for (std::int32_t i = 0; i < source.Rows; ++i) {
+        const double* row = source.Data[i];
+        for (std::int32_t j = 0; j < source.Cols; ++j)
+            Data[j][i] = row[j];
+    }
 }

@@ -32,6 +32,9 @@ public:
     void Scale(double factor);
     void Assign(const TKVZMatrix& source);
     void Transpose();
+    // Self becomes the transpose of source, bit for bit: Assign then Transpose in one pass,
+    // without the intermediate copy. Source must be a matrix other than self.
+    void AssignTransposed(const TKVZMatrix& source);
 
     bool LUDecompose(TKVZMatrix& L, TKVZMatrix& U, TKVZMatrix& P) const;
     bool Invert();

@@ -2,26 +2,38 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
 namespace {
 
-// From the size of one huge page on, a block is mapped; glibc would map most of these anyway,
-// one small page at a time.
-constexpr std::size_t MapThreshold = std::size_t{2} << 20;
+// Blocks from this size on are mapped, in whole huge pages aligned on a huge page, so that the
+// system can back them with huge pages; glibc would map most of them anyway, in small pages.
+constexpr std::size_t MapThreshold = std::size_t{512} << 10;
+constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 } // namespace
 
 TKVZStorage::TKVZStorage(std::size_t bytes) : Bytes(bytes) {
     if (bytes >= MapThreshold) {
-        void* memory =
-            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
+        // Map one huge page more than needed, then trim both ends to the aligned part.
+        void* raw = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
             throw std::bad_alloc();
-        madvise(memory, bytes, MADV_HUGEPAGE); // a hint; without it the pages are small
-        Memory = memory;
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        const std::uintptr_t end = start + size + HugePage;
+        if (end > aligned + size)
+            munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+        Memory = reinterpret_cast<void*>(aligned);
+        Bytes = size;
+        madvise(Memory, size, MADV_HUGEPAGE); // a hint; without it the pages are small
         Mapped = true;
         return;
     }
