@@ -3,7 +3,6 @@
 #include "KVZErrors.h"
 #include "KVZFloat.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
