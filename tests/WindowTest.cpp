@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -461,3 +462,23 @@ TEST_F(WindowTest, TraceBeyondMemoryShowsTheBoxAndGoesOn) {
         ::testing::ExitedWithCode(0), "");
 }
 #endif
+
+TEST_F(WindowTest, ResizingShowsTheSamePictureInTheSamePlace) {
+    Form->eNbPoints->setText("50");
+    Form->ButtonTrace->click();
+    const QImage before = Form->PaintBox1->grab().toImage();
+    Form->resize(900, 700);
+    Form->showMinimized();
+    Form->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(Form->PaintBox1->geometry(), QRect(24, 32, 473, 369));
+    EXPECT_EQ(Form->PaintBox1->grab().toImage(), before);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheEventLoopWithZero) {
+    Form->eNbPoints->setText("2000");
+    Form->ButtonTrace->click();
+    QTimer::singleShot(0, Form.get(), [this] { Form->close(); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(Form->isVisible());
+}
