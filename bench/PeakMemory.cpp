@@ -1,5 +1,6 @@
 // Peak resident memory of "Trace" then "ACP" then "AFD", per point of both clouds.
 // Usage: demobivista_peakmem [points per cloud, default 1000000]
+#include "BenchClouds.h"
 #include "KVZAnalyses.h"
 #include "KVZTrace.h"
 
@@ -16,16 +17,6 @@ long PeakResidentKiB() {
     return usage.ru_maxrss;
 }
 
-TKVZEllipse Ellipse(double x, double y, double major, double minor, double theta) {
-    TKVZEllipse e;
-    e.Center.X = x;
-    e.Center.Y = y;
-    e.Major = major;
-    e.Minor = minor;
-    e.Theta = theta;
-    return e;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,10 +25,8 @@ int main(int argc, char** argv) {
     TKVZRandom random(1);
     TKVZBitmap bitmap(473, 369);
     TKVZCloud cloud1, cloud2;
-    SampleCloud(Ellipse(150, 150, 100, 20, 0.5), static_cast<int>(count), cloud1, bitmap,
-                Cloud1Style, random);
-    SampleCloud(Ellipse(100, 250, 100, 30, 2.0), static_cast<int>(count), cloud2, bitmap,
-                Cloud2Style, random);
+    SampleCloud(DefaultEllipse(1), static_cast<int>(count), cloud1, bitmap, Cloud1Style, random);
+    SampleCloud(DefaultEllipse(2), static_cast<int>(count), cloud2, bitmap, Cloud2Style, random);
     DrawSegment(bitmap, PrincipalAxis(cloud1, cloud2), clMaroon);
     DrawSegment(bitmap, DiscriminantAxis(cloud1, cloud2), clOlive);
     const long after = PeakResidentKiB();
