@@ -51,6 +51,14 @@ TEST(LUDecompose, Cases) {
     }
 }
 
+TEST(LUDecompose, NonSquareGivesZerosAndFalse) {
+    TKVZMatrix a(2, 3), L, U, P;
+    a.Data[0][0] = 1;
+    EXPECT_FALSE(a.LUDecompose(L, U, P));
+    for (const TKVZMatrix* m : {&L, &U, &P})
+        EXPECT_TRUE(MatrixNear(*m, {{0, 0, 0}, {0, 0, 0}}));
+}
+
 TEST(LUDecompose, RandomMatricesSatisfyPAEqualsLU) {
     std::mt19937 generator(7);
     std::uniform_real_distribution<double> value(-10, 10);

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <new>
 
 TEST(Matrix, ShapesStartAsPositiveZeros) {
     TKVZMatrix empty;
@@ -33,6 +34,15 @@ TEST(Matrix, NegativeShapeIsARangeErrorAndChangesNothing) {
     EXPECT_THROW(m.SetSize(2, -1), ERangeError);
     EXPECT_TRUE(MatrixNear(m, {{1, 2}, {3, 4}}));
     EXPECT_THROW(TKVZMatrix(-3, 1), ERangeError);
+}
+
+TEST(Matrix, ShapeBeyondMemoryLeavesAnEmptyMatrix) {
+    TKVZMatrix m;
+    Fill(m, {{1, 2}});
+    EXPECT_THROW(m.SetSize(2147483647, 2147483647), std::bad_alloc);
+    EXPECT_EQ(m.Rows, 0);
+    EXPECT_EQ(m.Cols, 0);
+    EXPECT_EQ(m.Norm(), 0.0);
 }
 
 TEST(Matrix, NormIsTheFrobeniusNorm) {
