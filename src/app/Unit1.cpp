@@ -151,11 +151,11 @@ void TForm1::CreateControls() {
     eTheta1 = edit(152, "0,5");
     eTheta2 = edit(304, "2,0");
 
-    const QWidget* order[] = {ButtonTrace, ButtonACP, ButtonAFD, eNbPoints, eX1,
+    QWidget* const order[] = {ButtonTrace, ButtonACP, ButtonAFD, eNbPoints, eX1,
                               eY1,         eX2,       eY2,       eMajor1,   eMajor2,
                               eMinor1,     eMinor2,   eTheta1,   eTheta2};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+        setTabOrder(order[i], order[i + 1]);
     ButtonTrace->setFocus();
 }
 
