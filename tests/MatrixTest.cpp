@@ -40,6 +40,8 @@ TEST(Matrix, ShapeBeyondMemoryLeavesAnEmptyMatrix) {
     TKVZMatrix m;
     Fill(m, {{1, 2}});
     EXPECT_THROW(m.SetSize(2147483647, 2147483647), std::bad_alloc);
+    // 2^61 - 2 elements pass the count check; rounding their bytes up must not wrap around.
+    EXPECT_THROW(m.SetSize(2147483646, 1073741825), std::bad_alloc);
     EXPECT_EQ(m.Rows, 0);
     EXPECT_EQ(m.Cols, 0);
     EXPECT_EQ(m.Norm(), 0.0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -18,6 +19,9 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 TKVZStorage::TKVZStorage(std::size_t bytes) : Bytes(bytes) {
     if (bytes >= MapThreshold) {
+        // Rounding up and the extra page must not wrap around.
+        if (bytes > std::numeric_limits<std::size_t>::max() - 2 * HugePage)
+            throw std::bad_alloc();
         const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
         // Map one huge page more than needed, then trim both ends to the aligned part.
         void* raw = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE,
