@@ -77,20 +77,22 @@ bool TKVZMatrix::PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolera
         return false; // the vectors left the span of the first unit vector: no real fixed direction
 
     // At the first pass the product was a multiple of the first unit vector, so that vector is an
-    // eigenvector with eigenvalue W[0][0]. Another eigenvalue may dominate it: iterate once more
-    // from the last unit vector, and keep whichever of the two eigenvalues is larger in magnitude.
-    const double first = W.Data[0][0];
-    double other = 0.0;
-    TKVZMatrix otherV;
-    if (Iterate(*this, other, otherV, tolerance, Rows - 1, W, passes) == TPowerOutcome::Converged &&
-        std::fabs(other) > std::fabs(first)) {
-        eigenvalue = other;
-        V.Assign(otherV);
-        ScaleToUnitLength(V);
-        return true;
-    }
-    eigenvalue = first;
+    // eigenvector with eigenvalue W[0][0]. Another eigenvalue may dominate it: iterate again from
+    // each other unit vector, last first, and keep the eigenvalue largest in magnitude (the first
+    // one met on a tie). For a diagonal matrix this visits every diagonal element.
+    eigenvalue = W.Data[0][0];
     V.SetSize(Rows, 1);
     V.Data[0][0] = 1.0;
+    TKVZMatrix otherV;
+    for (std::int32_t start = Rows - 1; start >= 1; --start) {
+        double other = 0.0;
+        if (Iterate(*this, other, otherV, tolerance, start, W, passes) ==
+                TPowerOutcome::Converged &&
+            std::fabs(other) > std::fabs(eigenvalue)) {
+            eigenvalue = other;
+            V.Assign(otherV);
+            ScaleToUnitLength(V);
+        }
+    }
     return true;
 }
