@@ -1,13 +1,14 @@
 #pragma once
 
+#include "KVZExtended.h"
+
 #include <cmath>
 #include <cstdint>
 
-// Checked floating-point arithmetic. Expressions are evaluated in TExtended (the x87
-// 80-bit format on x86-64); every value kept in a double goes through FloatStore, which
+// Checked floating-point arithmetic. Expressions are evaluated in TExtended (the x87 80-bit
+// format on every platform); every value kept in a double goes through FloatStore, which
 // raises EOverflow or EInvalidOp instead of leaving an infinity or a NaN behind.
 // Underflow and inexact results pass silently.
-using TExtended = long double;
 
 [[noreturn]] void RaiseStoreFault(TExtended value);
 [[noreturn]] void RaiseDivideFault(TExtended numerator);
@@ -29,12 +30,12 @@ inline TExtended FloatDivide(TExtended numerator, TExtended denominator) {
 }
 
 // Truncation toward zero to a 64-bit integer; a NaN or a value outside the range is invalid.
+// It reads the bits: no rounding mode or control word is involved.
 inline std::int64_t FloatTrunc(TExtended value) {
-    // 2^63 is exact in TExtended; the valid range is the open interval (-2^63 - 1, 2^63).
-    constexpr TExtended Limit = 9223372036854775808.0L;
-    if (!(value < Limit && value > -Limit - 1)) [[unlikely]]
+    std::int64_t result = 0;
+    if (!KVZExtendedBits::Truncate(BitsOf(value), result)) [[unlikely]]
         RaiseInvalidOp();
-    return static_cast<std::int64_t>(value);
+    return result;
 }
 
 // Square root; a negative operand or a NaN is invalid.

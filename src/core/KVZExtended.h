@@ -1,0 +1,508 @@
+#pragma once
+
+// TExtended: the x87 80-bit format (64-bit significand, 15-bit exponent), rounded to nearest
+// even. On x86 with an 80-bit long double it is long double itself; everywhere else, or with
+// DEMOBIVISTA_SOFT_EXTENDED, it is TSoftExtended, which computes the same bits in integers.
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 &&                           \
+    !defined(DEMOBIVISTA_SOFT_EXTENDED)
+#define DEMOBIVISTA_X87_EXTENDED 1
+#endif
+
+__extension__ typedef unsigned __int128 TUInt128;
+
+// The two fields of the 80-bit format: the significand with its explicit integer bit, and the
+// sign with the biased exponent.
+struct TExtendedBits {
+    std::uint64_t Significand = 0;
+    std::uint16_t SignExponent = 0;
+    friend constexpr bool operator==(const TExtendedBits&, const TExtendedBits&) = default;
+};
+
+namespace KVZExtendedBits {
+
+constexpr int Bias = 16383;
+constexpr int MaxField = 0x7FFF;
+constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+constexpr TExtendedBits Indefinite{Top | (Top >> 1), 0xFFFF}; // the x87's default NaN
+
+constexpr TExtendedBits Infinity(bool negative) {
+    return {Top, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | MaxField)};
+}
+
+constexpr TExtendedBits Zero(bool negative) {
+    return {0, static_cast<std::uint16_t>(negative ? 0x8000 : 0)};
+}
+
+// sig * 2^(exponent - 127), sig with its bit 127 set, rounded once to nearest even, with
+// gradual underflow and overflow to infinity.
+constexpr TExtendedBits Round(bool negative, int exponent, TUInt128 sig) {
+    const std::uint16_t sign = negative ? 0x8000 : 0;
+    const int field = exponent + Bias;
+    if (field >= 1) {
+        std::uint64_t m = static_cast<std::uint64_t>(sig >> 64);
+        const std::uint64_t rest = static_cast<std::uint64_t>(sig);
+        int f = field;
+        if (rest > Top || (rest == Top && (m & 1))) {
+            if (++m == 0) {
+                m = Top;
+                ++f;
+            }
+        }
+        if (f >= MaxField)
+            return Infinity(negative);
+        return {m, static_cast<std::uint16_t>(sign | f)};
+    }
+    // Below the normal range: the significand is shifted to the fixed exponent 1 - Bias.
+    const int shift = 64 + (1 - field);
+    if (shift > 128)
+        return Zero(negative);
+    std::uint64_t m = 0;
+    bool up = false;
+    if (shift == 128) {
+        up = sig > (TUInt128{1} << 127);
+    } else {
+        m = static_cast<std::uint64_t>(sig >> shift);
+        const TUInt128 rest = sig & ((TUInt128{1} << shift) - 1);
+        const TUInt128 half = TUInt128{1} << (shift - 1);
+        up = rest > half || (rest == half && (m & 1));
+    }
+    if (up)
+        ++m;
+    return {m, static_cast<std::uint16_t>(sign | (m >> 63))}; // a carry makes it normal
+}
+
+// A finite nonzero value as m * 2^(exponent - 63), m with its top bit set.
+struct TUnpacked {
+    bool Negative;
+    int Exponent;
+    std::uint64_t M;
+};
+
+constexpr int FieldOf(const TExtendedBits& x) {
+    return x.SignExponent & MaxField;
+}
+constexpr bool NegativeOf(const TExtendedBits& x) {
+    return (x.SignExponent & 0x8000) != 0;
+}
+constexpr bool IsZero(const TExtendedBits& x) {
+    return FieldOf(x) != MaxField && x.Significand == 0;
+}
+constexpr bool IsNaN(const TExtendedBits& x) {
+    return FieldOf(x) == MaxField && (x.Significand << 1) != 0;
+}
+constexpr bool IsInfinite(const TExtendedBits& x) {
+    return FieldOf(x) == MaxField && (x.Significand << 1) == 0;
+}
+
+constexpr TUnpacked Unpack(const TExtendedBits& x) {
+    const int field = FieldOf(x);
+    if (field == 0) { // denormal
+        const int k = std::countl_zero(x.Significand);
+        return {NegativeOf(x), 1 - Bias - k, x.Significand << k};
+    }
+    return {NegativeOf(x), field - Bias, x.Significand};
+}
+
+constexpr TExtendedBits Quiet(const TExtendedBits& x) {
+    return {x.Significand | (Top >> 1), x.SignExponent};
+}
+
+constexpr TExtendedBits PickNaN(const TExtendedBits& a, const TExtendedBits& b) {
+    if (IsNaN(a) && IsNaN(b))
+        return Quiet((a.Significand << 1) >= (b.Significand << 1) ? a : b);
+    return Quiet(IsNaN(a) ? a : b);
+}
+
+constexpr TExtendedBits Negate(const TExtendedBits& x) {
+    return {x.Significand, static_cast<std::uint16_t>(x.SignExponent ^ 0x8000)};
+}
+
+constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
+    if (IsNaN(a) || IsNaN(b))
+        return PickNaN(a, b);
+    if (IsInfinite(a) || IsInfinite(b)) {
+        if (IsInfinite(a) && IsInfinite(b) && NegativeOf(a) != NegativeOf(b))
+            return Indefinite;
+        return IsInfinite(a) ? a : b;
+    }
+    if (IsZero(a) || IsZero(b)) {
+        if (IsZero(a) && IsZero(b))
+            return Zero(NegativeOf(a) && NegativeOf(b));
+        return IsZero(a) ? b : a;
+    }
+    TUnpacked x = Unpack(a), y = Unpack(b);
+    if (x.Exponent < y.Exponent || (x.Exponent == y.Exponent && x.M < y.M)) {
+        const TUnpacked t = x;
+        x = y;
+        y = t;
+    }
+    // 63 guard bits below each significand; what falls off the smaller one is kept as a sticky bit.
+    const TUInt128 big = TUInt128{x.M} << 63;
+    TUInt128 small = TUInt128{y.M} << 63;
+    const int d = x.Exponent - y.Exponent;
+    if (d >= 127) {
+        small = 1;
+    } else if (d > 0) {
+        const bool lost = (small & ((TUInt128{1} << d) - 1)) != 0;
+        small = (small >> d) | (lost ? 1 : 0);
+    }
+    TUInt128 sum = x.Negative == y.Negative ? big + small : big - small;
+    if (sum == 0)
+        return Zero(false);
+    const std::uint64_t high = static_cast<std::uint64_t>(sum >> 64);
+    const int k =
+        high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
+    return Round(x.Negative, x.Exponent + 1 - k, sum << k);
+}
+
+constexpr TExtendedBits Multiply(const TExtendedBits& a, const TExtendedBits& b) {
+    const bool negative = NegativeOf(a) != NegativeOf(b);
+    if (IsNaN(a) || IsNaN(b))
+        return PickNaN(a, b);
+    if (IsInfinite(a) || IsInfinite(b)) {
+        if (IsZero(a) || IsZero(b))
+            return Indefinite;
+        return Infinity(negative);
+    }
+    if (IsZero(a) || IsZero(b))
+        return Zero(negative);
+    const TUnpacked x = Unpack(a), y = Unpack(b);
+    const TUInt128 product = TUInt128{x.M} * y.M;
+    const int k = static_cast<int>(product >> 127) ? 0 : 1;
+    return Round(negative, x.Exponent + y.Exponent + 1 - k, product << k);
+}
+
+constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
+    const bool negative = NegativeOf(a) != NegativeOf(b);
+    if (IsNaN(a) || IsNaN(b))
+        return PickNaN(a, b);
+    if (IsInfinite(a))
+        return IsInfinite(b) ? Indefinite : Infinity(negative);
+    if (IsInfinite(b))
+        return Zero(negative);
+    if (IsZero(b))
+        return IsZero(a) ? Indefinite : Infinity(negative);
+    if (IsZero(a))
+        return Zero(negative);
+    const TUnpacked x = Unpack(a), y = Unpack(b);
+    // 128 quotient bits in two long divisions, then whether anything remains.
+    const TUInt128 numerator = TUInt128{x.M} << 64;
+    const TUInt128 q = numerator / y.M;
+    const TUInt128 r = numerator % y.M;
+    const TUInt128 numerator2 = r << 64;
+    const std::uint64_t q2 = static_cast<std::uint64_t>(numerator2 / y.M);
+    const bool sticky = numerator2 % y.M != 0;
+    if (q >> 64) {
+        const TUInt128 sig = (q << 63) | (q2 >> 1) | ((q2 & 1) | (sticky ? 1 : 0));
+        return Round(negative, x.Exponent - y.Exponent, sig);
+    }
+    const TUInt128 sig = (q << 64) | q2 | (sticky ? 1 : 0);
+    return Round(negative, x.Exponent - y.Exponent - 1, sig);
+}
+
+inline TExtendedBits SquareRoot(const TExtendedBits& a) {
+    if (IsNaN(a))
+        return Quiet(a);
+    if (IsZero(a))
+        return a;
+    if (NegativeOf(a))
+        return Indefinite;
+    if (IsInfinite(a))
+        return a;
+    const TUnpacked x = Unpack(a);
+    // n = m * 2^t with an even exponent left over: value = n * 2^(e - 63 - t).
+    const int t = ((x.Exponent + 1) & 1) ? 63 : 64;
+    const TUInt128 n = TUInt128{x.M} << t;
+    // A double's square root as the first guess, one Newton step, then exact correction.
+    double guess = std::sqrt(static_cast<double>(n));
+    std::uint64_t r =
+        guess >= 18446744073709551615.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(guess);
+    if (r < Top)
+        r = Top;
+    const TUInt128 next = (TUInt128{r} + n / r) >> 1;
+    r = next >> 64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(next);
+    while (TUInt128{r} * r > n)
+        --r;
+    TUInt128 rest = n - TUInt128{r} * r;
+    while (rest >= 2 * TUInt128{r} + 1) {
+        rest -= 2 * TUInt128{r} + 1;
+        ++r;
+    }
+    int exponent = (x.Exponent - 63 - t) / 2 + 63;
+    if (rest > r) { // above the midpoint; an exact midpoint cannot occur
+        if (++r == 0) {
+            r = Top;
+            ++exponent;
+        }
+    }
+    return {r, static_cast<std::uint16_t>(exponent + Bias)};
+}
+
+// Negative, equal, positive or unordered.
+constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedBits& b) {
+    if (IsNaN(a) || IsNaN(b))
+        return std::partial_ordering::unordered;
+    if (IsZero(a) && IsZero(b))
+        return std::partial_ordering::equivalent;
+    const bool na = NegativeOf(a), nb = NegativeOf(b);
+    if (na != nb)
+        return na ? std::partial_ordering::less : std::partial_ordering::greater;
+    // Same sign: the magnitude order is that of (field, significand), denormals included.
+    const auto ka = (TUInt128{static_cast<std::uint64_t>(FieldOf(a))} << 64) | a.Significand;
+    const auto kb = (TUInt128{static_cast<std::uint64_t>(FieldOf(b))} << 64) | b.Significand;
+    if (ka == kb)
+        return std::partial_ordering::equivalent;
+    return (ka < kb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
+}
+
+constexpr TExtendedBits FromDouble(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint16_t sign = negative ? 0x8000 : 0;
+    if (field == 0x7FF) {
+        if (fraction == 0)
+            return Infinity(negative);
+        return {Top | (Top >> 1) | (fraction << 11), static_cast<std::uint16_t>(sign | MaxField)};
+    }
+    if (field == 0) {
+        if (fraction == 0)
+            return Zero(negative);
+        const int k = std::countl_zero(fraction);
+        return {fraction << k, static_cast<std::uint16_t>(sign | (-1011 - k + Bias))};
+    }
+    return {Top | (fraction << 11), static_cast<std::uint16_t>(sign | (field - 1023 + Bias))};
+}
+
+constexpr double ToDouble(const TExtendedBits& x) {
+    const bool negative = NegativeOf(x);
+    const std::uint64_t sign = negative ? Top : 0;
+    if (IsNaN(x))
+        return std::bit_cast<double>(sign | 0x7FF8000000000000 | ((x.Significand << 1) >> 12));
+    if (IsInfinite(x))
+        return std::bit_cast<double>(sign | 0x7FF0000000000000);
+    if (IsZero(x))
+        return std::bit_cast<double>(sign);
+    const TUnpacked u = Unpack(x);
+    const int field = u.Exponent + 1023;
+    if (field >= 0x7FF)
+        return std::bit_cast<double>(sign | 0x7FF0000000000000);
+    // The significand shifted to 53 bits (fewer for a denormal double); a carry of the rounding
+    // runs into the exponent field, which is what it should do.
+    const int shift = field >= 1 ? 11 : 11 + (1 - field);
+    if (shift > 64)
+        return std::bit_cast<double>(sign);
+    std::uint64_t m = 0;
+    bool up = false;
+    if (shift == 64) {
+        up = u.M > Top;
+    } else {
+        m = u.M >> shift;
+        const std::uint64_t rest = u.M & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        up = rest > half || (rest == half && (m & 1));
+    }
+    m += up ? 1 : 0;
+    std::uint64_t bits = field >= 1 ? (static_cast<std::uint64_t>(field - 1) << 52) + m : m;
+    if (bits >= 0x7FF0000000000000)
+        bits = 0x7FF0000000000000;
+    return std::bit_cast<double>(sign | bits);
+}
+
+constexpr TExtendedBits FromUnsigned(bool negative, std::uint64_t magnitude) {
+    if (magnitude == 0)
+        return Zero(false);
+    const int k = std::countl_zero(magnitude);
+    return {magnitude << k, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (63 - k + Bias))};
+}
+
+// Truncation toward zero; false for a NaN, an infinity or a value outside the signed 64-bit range.
+constexpr bool Truncate(const TExtendedBits& x, std::int64_t& result) {
+    const int field = FieldOf(x);
+    if (field == MaxField)
+        return false;
+    const int exponent = field - Bias;
+    if (exponent < 0) {
+        result = 0;
+        return true;
+    }
+    const bool negative = NegativeOf(x);
+    if (exponent >= 63) {
+        if (exponent == 63 && negative && x.Significand == Top) {
+            result = INT64_MIN;
+            return true;
+        }
+        return false;
+    }
+    const std::uint64_t magnitude = x.Significand >> (63 - exponent);
+    result =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+} // namespace KVZExtendedBits
+
+// The 80-bit format in integers, the same bits on every platform.
+
+class TSoftExtended {
+public:
+    TExtendedBits Bits;
+
+    constexpr TSoftExtended() = default;
+    constexpr TSoftExtended(double value) : Bits(KVZExtendedBits::FromDouble(value)) {}
+    constexpr TSoftExtended(float value) : TSoftExtended(static_cast<double>(value)) {}
+    template <std::integral I>
+    constexpr TSoftExtended(I value)
+        : Bits(std::is_signed_v<I> && value < 0
+                   ? KVZExtendedBits::FromUnsigned(true, std::uint64_t{0} -
+                                                             static_cast<std::uint64_t>(value))
+                   : KVZExtendedBits::FromUnsigned(false, static_cast<std::uint64_t>(value))) {}
+    // For constants written as long double: rounded once from whatever long double is here.
+    constexpr TSoftExtended(long double value) : Bits(FromLongDouble(value)) {}
+
+    static constexpr TSoftExtended FromBits(const TExtendedBits& bits) {
+        TSoftExtended x;
+        x.Bits = bits;
+        return x;
+    }
+
+    explicit constexpr operator double() const { return KVZExtendedBits::ToDouble(Bits); }
+
+    friend constexpr TSoftExtended operator+(TSoftExtended a, TSoftExtended b) {
+        return FromBits(KVZExtendedBits::Add(a.Bits, b.Bits));
+    }
+    friend constexpr TSoftExtended operator-(TSoftExtended a, TSoftExtended b) {
+        return FromBits(KVZExtendedBits::Add(a.Bits, KVZExtendedBits::Negate(b.Bits)));
+    }
+    friend constexpr TSoftExtended operator*(TSoftExtended a, TSoftExtended b) {
+        return FromBits(KVZExtendedBits::Multiply(a.Bits, b.Bits));
+    }
+    friend constexpr TSoftExtended operator/(TSoftExtended a, TSoftExtended b) {
+        return FromBits(KVZExtendedBits::Divide(a.Bits, b.Bits));
+    }
+    friend constexpr TSoftExtended operator-(TSoftExtended a) {
+        return FromBits(KVZExtendedBits::Negate(a.Bits));
+    }
+    friend constexpr TSoftExtended operator+(TSoftExtended a) { return a; }
+    constexpr TSoftExtended& operator+=(TSoftExtended b) { return *this = *this + b; }
+    constexpr TSoftExtended& operator-=(TSoftExtended b) { return *this = *this - b; }
+    constexpr TSoftExtended& operator*=(TSoftExtended b) { return *this = *this * b; }
+    constexpr TSoftExtended& operator/=(TSoftExtended b) { return *this = *this / b; }
+
+    friend constexpr std::partial_ordering operator<=>(TSoftExtended a, TSoftExtended b) {
+        return KVZExtendedBits::Compare(a.Bits, b.Bits);
+    }
+    friend constexpr bool operator==(TSoftExtended a, TSoftExtended b) {
+        return KVZExtendedBits::Compare(a.Bits, b.Bits) == 0;
+    }
+
+private:
+    static constexpr TExtendedBits FromLongDouble(long double value) {
+        if (value != value)
+            return KVZExtendedBits::Indefinite;
+        if (value == 0)
+            return KVZExtendedBits::Zero(1 / value < 0);
+        const bool negative = value < 0;
+        long double a = negative ? -value : value;
+        if (a * 0.5L == a)
+            return KVZExtendedBits::Infinity(negative);
+        // Scaled into [2^63, 2^64) by powers of two, which is exact, then rounded once.
+        int exponent = 0; // value = a * 2^exponent throughout
+        while (a >= 0x1p64L) {
+            a *= 0x1p-64L;
+            exponent += 64;
+        }
+        while (a < 0x1p-1L) {
+            a *= 0x1p64L;
+            exponent -= 64;
+        }
+        while (a >= 1) {
+            a *= 0.5L;
+            ++exponent;
+        }
+        while (a < 0.5L) {
+            a *= 2;
+            --exponent;
+        }
+        a *= 0x1p64L;        // [2^63, 2^64)
+        exponent -= 64 - 63; // a is m with 64 bits; Round takes m * 2^64
+        const auto m = static_cast<std::uint64_t>(a);
+        const long double rest = a - static_cast<long double>(m); // exact
+        const TUInt128 sig = (TUInt128{m} << 64) |
+                             static_cast<std::uint64_t>(rest * 0x1p64L); // rest has few bits left
+        return KVZExtendedBits::Round(negative, exponent, sig);
+    }
+};
+
+// The functions of <cmath> that the core applies to TExtended.
+namespace std {
+constexpr TSoftExtended fabs(TSoftExtended x) {
+    x.Bits.SignExponent &= 0x7FFF;
+    return x;
+}
+constexpr TSoftExtended abs(TSoftExtended x) {
+    return fabs(x);
+}
+inline TSoftExtended sqrt(TSoftExtended x) {
+    return TSoftExtended::FromBits(KVZExtendedBits::SquareRoot(x.Bits));
+}
+constexpr bool isnan(TSoftExtended x) {
+    return KVZExtendedBits::IsNaN(x.Bits);
+}
+constexpr bool isinf(TSoftExtended x) {
+    return KVZExtendedBits::IsInfinite(x.Bits);
+}
+constexpr bool isfinite(TSoftExtended x) {
+    return KVZExtendedBits::FieldOf(x.Bits) != KVZExtendedBits::MaxField;
+}
+constexpr bool signbit(TSoftExtended x) {
+    return KVZExtendedBits::NegativeOf(x.Bits);
+}
+} // namespace std
+
+#ifdef DEMOBIVISTA_X87_EXTENDED
+
+using TExtended = long double;
+
+inline TExtendedBits BitsOf(TExtended value) {
+    TExtendedBits bits;
+    std::memcpy(&bits.Significand, &value, 8);
+    std::memcpy(&bits.SignExponent, reinterpret_cast<const char*>(&value) + 8, 2);
+    return bits;
+}
+
+inline TExtended FromBits(const TExtendedBits& bits) {
+    TExtended value = 0;
+    std::memcpy(&value, &bits.Significand, 8);
+    std::memcpy(reinterpret_cast<char*>(&value) + 8, &bits.SignExponent, 2);
+    return value;
+}
+
+#else
+
+using TExtended = TSoftExtended;
+
+inline TExtendedBits BitsOf(TExtended value) {
+    return value.Bits;
+}
+
+inline TExtended FromBits(const TExtendedBits& bits) {
+    return TSoftExtended::FromBits(bits);
+}
+
+#endif
+
+// The value sig * 2^(exponent - 127), with bit 127 of sig set, rounded once to nearest even.
+inline TExtended RoundToExtended(bool negative, int exponent, TUInt128 sig) {
+    return FromBits(KVZExtendedBits::Round(negative, exponent, sig));
+}
