@@ -1,6 +1,7 @@
 #include "KVZTrace.h"
 
 #include "KVZFloat.h"
+#include "KVZTrig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,17 +55,9 @@ TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, TKVZRandom& random) {
     return point;
 }
 
-// Sine and cosine in extended precision. On x86 the FPU's own instruction computes both at once,
-// many times faster than the library's; it reduces its argument well only for moderate angles.
+// Sine and cosine in extended precision, the core's own: the same bits on every platform.
 void SinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (std::fabs(angle) < 65536) {
-        __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(angle));
-        return;
-    }
-#endif
-    sine = std::sin(angle);
-    cosine = std::cos(angle);
+    ExtendedSinCos(angle, sine, cosine);
 }
 
 // Turns the accepted point's offset: phi = arctan(dy / dx) - Theta with the one-argument arc
@@ -76,7 +69,7 @@ TKVZPoint Turn(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
     const TExtended r = FloatSqrt(dx * dx + dy * dy);
     TExtended phi;
     if (candidate.X != center.X)
-        phi = std::atan(FloatDivide(dy, dx)) - ellipse.Theta;
+        phi = ExtendedAtan(FloatDivide(dy, dx)) - ellipse.Theta;
     else
         phi = Pi / 2 - ellipse.Theta;
     if (candidate.Y - center.Y > 0)
