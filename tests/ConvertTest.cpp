@@ -79,7 +79,66 @@ const TRejectedReal RejectedReals[] = {
     {"inf", ","},     {"0x10", ","},    {"1e+-5", ","},
 };
 
+// Texts on or next to a midpoint between two neighbouring 80-bit values, with the bits expected.
+struct TRoundingCase {
+    const char* Name;
+    const char* Text;
+    TExtendedBits Expected;
+};
+
+const TRoundingCase RoundingCases[] = {
+    {"IntegerTieDownToEven", "18446744073709551617", {0x8000000000000000, 0x403F}}, // 2^64 + 1
+    {"IntegerTieUpToEven", "18446744073709551619", {0x8000000000000002, 0x403F}},   // 2^64 + 3
+    {"JustAboveIntegerTie",
+     "18446744073709551617.000000000000000000000000000001",
+     {0x8000000000000001, 0x403F}},
+    {"JustBelowIntegerTie",
+     "18446744073709551616.999999999999999999999999999999",
+     {0x8000000000000000, 0x403F}},
+    {"FractionTieDownToEven", // 1 + 2^-64
+     "1.0000000000000000000542101086242752217003726400434970855712890625",
+     {0x8000000000000000, 0x3FFF}},
+    {"FractionTieUpToEven", // 1 + 3 * 2^-64
+     "1.0000000000000000001626303258728256651011179201304912567138671875",
+     {0x8000000000000002, 0x3FFF}},
+    {"NegativeTie", "-18446744073709551619", {0x8000000000000002, 0xC03F}},
+    {"TieWrittenWithAnExponent", "1844674407370955161.9E1", {0x8000000000000002, 0x403F}},
+    {"OneTenth", "0.1", {0xCCCCCCCCCCCCCCCD, 0x3FFB}},
+    {"LargestBelowTheOverflowTie", "1.189731495357231765053E4932", {0xFFFFFFFFFFFFFFFF, 0x7FFE}},
+    {"SmallestDenormal", "3.6451995318824746025E-4951", {1, 0}},
+    {"BelowHalfTheSmallestDenormal", "1.8E-4951", {0, 0}},
+    {"ManyDigitsAfterATie", // 2^64 + 1 followed by 20000 zeros and a one
+     nullptr,
+     {0x8000000000000001, 0x403F}},
+};
+
+std::string TextOf(const TRoundingCase& c) {
+    if (c.Text != nullptr)
+        return c.Text;
+    return "18446744073709551617." + std::string(20000, '0') + "1";
+}
+
+class StrToFloatRounding : public ::testing::TestWithParam<TRoundingCase> {};
+
 } // namespace
+
+TEST_P(StrToFloatRounding, RoundsOnceToNearestEven) {
+    const TRoundingCase& c = GetParam();
+    const TExtendedBits bits = BitsOf(StrToFloat(TextOf(c), "."));
+    EXPECT_EQ(bits.Significand, c.Expected.Significand) << std::hex << bits.Significand;
+    EXPECT_EQ(bits.SignExponent, c.Expected.SignExponent) << std::hex << bits.SignExponent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ties, StrToFloatRounding, ::testing::ValuesIn(RoundingCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST(StrToFloat, BeyondTheOverflowTieIsRefused) {
+    EXPECT_THROW(StrToFloat("1.189731495357231765054E4932", "."), EConvertError);
+    EXPECT_THROW(StrToFloat("1E4933", "."), EConvertError);
+    EXPECT_THROW(StrToFloat("1E999999999999999999999", "."), EConvertError);
+    EXPECT_EQ(StrToFloat("1E-999999999999999999999", "."), 0);
+    EXPECT_EQ(StrToFloat("0E999999999999", "."), 0);
+}
 
 TEST(StrToInt, AcceptedTexts) {
     for (const TIntCase& c : AcceptedIntegers)

@@ -2,10 +2,9 @@
 
 #include "KVZErrors.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <locale.h>
+#include "KVZDecimal.h"
+
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -31,13 +30,6 @@ int HexValue(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// strtold_l in the C locale: the process locale (which Qt sets from the environment) must not
-// change what a digit string means.
-locale_t CLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
 }
 
 } // namespace
@@ -96,61 +88,53 @@ std::int32_t StrToInt(std::string_view text) {
 }
 
 TExtended StrToFloat(std::string_view text, std::string_view separator) {
-    // Rewrites the accepted form into the C library's grammar, then lets strtold_l round it.
-    std::string normal;
-    normal.reserve(text.size() + 4);
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
+    bool negative = false;
     if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-        normal += text[pos++];
+        negative = text[pos++] == '-';
 
-    bool haveDigit = false;
+    // The digits without the separator, and how many of them follow it.
+    std::string digits;
     bool haveSeparator = false;
-    std::string mantissa;
+    std::int64_t fractionDigits = 0;
     while (pos < text.size()) {
         if (IsDigit(text[pos])) {
-            mantissa += text[pos++];
-            haveDigit = true;
+            digits += text[pos++];
+            fractionDigits += haveSeparator ? 1 : 0;
         } else if (!haveSeparator && !separator.empty() &&
                    text.substr(pos, separator.size()) == separator) {
-            mantissa += '.';
             pos += separator.size();
             haveSeparator = true;
         } else {
             break;
         }
     }
-    if (!haveDigit && !haveSeparator)
-        RaiseNotFloat(text);
-    if (!haveDigit)
-        normal += '0'; // the separator alone reads 0
-    normal += mantissa;
+    if (digits.empty() && !haveSeparator)
+        RaiseNotFloat(text); // the separator alone reads 0
 
+    // An exponent without digits ("1E") counts for nothing. Beyond a billion its size no longer
+    // matters: the value is out of range or zero either way.
+    std::int64_t exponent = 0;
     if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
         ++pos;
-        std::string exponent;
+        bool negativeExponent = false;
         if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-            exponent += text[pos++];
-        bool exponentDigit = false;
+            negativeExponent = text[pos++] == '-';
         while (pos < text.size() && IsDigit(text[pos])) {
-            exponent += text[pos++];
-            exponentDigit = true;
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[pos++] - '0'), 1000000000);
         }
-        if (exponentDigit)
-            normal += "e" + exponent;
+        if (negativeExponent)
+            exponent = -exponent;
     }
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
     if (pos != text.size())
         RaiseNotFloat(text);
 
-    errno = 0;
-    char* end = nullptr;
-    const TExtended value = strtold_l(normal.c_str(), &end, CLocale());
-    if (end != normal.c_str() + normal.size())
-        RaiseNotFloat(text);
-    if (errno == ERANGE && std::isinf(value))
+    TExtended value;
+    if (!DecimalToExtended(negative, digits, exponent - fractionDigits, value))
         RaiseNotFloat(text); // beyond the extended range; a tiny value underflows quietly
     return value;
 }
