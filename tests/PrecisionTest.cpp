@@ -15,7 +15,7 @@ struct TPinned {
 const TPinned Cases[] = {
     // (1 + 2^-30)^2 = 1 + 2^-29 + 2^-60 is exact with 64 bits; in double the 2^-60 is lost and
     // the sum cancels to 0.
-    {"product and sum in Multiply", 0x1p-60,
+    {"ProductAndSumInMultiply", 0x1p-60,
      [] {
          TKVZMatrix a, b, c;
          Fill(a, {{-(1 + 0x1p-29), 1 + 0x1p-30}});
@@ -25,7 +25,7 @@ const TPinned Cases[] = {
      }},
     // 1 + 2^-53 + 2^-65 rounds to the midpoint 1 + 2^-53 with 64 bits, which then rounds to
     // even: 1. Rounded once, it is 1 + 2^-52.
-    {"sum on a 64-bit tie in Add", 1.0,
+    {"SumOnATieInAdd", 1.0,
      [] {
          TKVZMatrix a, b;
          Fill(a, {{1}});
@@ -34,7 +34,7 @@ const TPinned Cases[] = {
          return a.Data[0][0];
      }},
     // The exact product lies just above a double's midpoint and rounds onto it with 64 bits.
-    {"product on a 64-bit tie in Scale", 0x1.40d69b702e80ap+1,
+    {"ProductOnATieInScale", 0x1.40d69b702e80ap+1,
      [] {
          TKVZMatrix a;
          Fill(a, {{0x1.478bd3c2cf912p+0}});
@@ -43,7 +43,7 @@ const TPinned Cases[] = {
      }},
     // The elimination factor m = U[1][0] / pivot, stored: ...356p-1 after 64 bits, ...357p-1
     // when rounded once or from 113 bits.
-    {"quotient in LUDecompose", 0x1.6cd0d9d257356p-1,
+    {"QuotientInLUDecompose", 0x1.6cd0d9d257356p-1,
      [] {
          TKVZMatrix a, L, U, P;
          Fill(a, {{0x1.d5647e42556d4p+0, 0}, {0x1.4e74ea48615cdp+0, 1}});
@@ -54,10 +54,14 @@ const TPinned Cases[] = {
 
 } // namespace
 
-TEST(Precision, SixtyFourBitEvaluationThenStoredAsDouble) {
-    for (const TPinned& c : Cases) {
-        const double actual = c.Compute();
-        EXPECT_TRUE(SameBits(actual, c.Expected))
-            << c.Name << ": " << std::hexfloat << actual << ", expected " << c.Expected;
-    }
+class Precision : public ::testing::TestWithParam<TPinned> {};
+
+TEST_P(Precision, SixtyFourBitEvaluationThenStoredAsDouble) {
+    const TPinned& c = GetParam();
+    const double actual = c.Compute();
+    EXPECT_TRUE(SameBits(actual, c.Expected))
+        << std::hexfloat << actual << ", expected " << c.Expected;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pinned, Precision, ::testing::ValuesIn(Cases),
+                         [](const auto& row) { return std::string(row.param.Name); });
