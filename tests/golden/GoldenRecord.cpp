@@ -103,7 +103,7 @@ public:
     }
     // A double in [1, 2) with all 52 fraction bits random, times 2^power.
     double Significand(int power) {
-        std::uint64_t bits = (Next() >> 12) | (std::uint64_t{1023 + power} << 52);
+        std::uint64_t bits = (Next() >> 12) | (static_cast<std::uint64_t>(1023 + power) << 52);
         double value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
@@ -513,6 +513,10 @@ void Sampling(bool extended) {
     Cloud("long-thin-2", MakeEllipse(200, 180, 1000000, 2, -0.25), 2000, 13, Cloud2Style, 3);
     Cloud("edge", MakeEllipse(-3, 360, 30, -12, 0.5), 20000, 99, Cloud2Style, 2);
     Cloud("far", MakeEllipse(2147483647, -2147483648, 100, 20, 0.5), 100, 4, Cloud1Style, 2);
+    Cloud("far-large", MakeEllipse(-2147483648, 2147483647, 100, 20, 0.5), 20000, 4, Cloud2Style,
+          2);
+    Cloud("wide-small", MakeEllipse(30, 40, 2, 5, 0), 30, 8, Cloud1Style, 2);
+    Cloud("wide-large", MakeEllipse(30, 40, 2, 5, 0), 5000, 8, Cloud2Style, 2);
     Cloud("zero-minor", MakeEllipse(5, 5, 100, 0, 0), 10, 1, Cloud1Style, 0);
     Cloud("zero-major-large", MakeEllipse(5, 5, 0, 30, 0), 100000, 2, Cloud1Style, 0);
     Cloud("zero-both", MakeEllipse(5, 5, 0, 0, 0), 10, 1, Cloud1Style, 0);
