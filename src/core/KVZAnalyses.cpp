@@ -64,6 +64,7 @@ void Normalise(TKVZMatrix& matrix) {
 } // namespace
 
 TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    const TExtendedPrecision precision;
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
     TKVZMatrix D(2, n), Dt, C, V;
@@ -86,6 +87,7 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
 }
 
 TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    const TExtendedPrecision precision;
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n2 = MatrixColumns(cloud2.Count());
     TKVZMatrix X1(2, n1), X2(2, n2), T1, T2, S1, S2, W(2, 2), B(2, 2), V;

@@ -88,6 +88,7 @@ std::int32_t StrToInt(std::string_view text) {
 }
 
 TExtended StrToFloat(std::string_view text, std::string_view separator) {
+    const TExtendedPrecision precision;
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == ' ')
         ++pos;

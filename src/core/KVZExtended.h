@@ -502,6 +502,42 @@ inline TExtended FromBits(const TExtendedBits& bits) {
 
 #endif
 
+// For its lifetime, the x87 computes with a 64-bit significand, rounds to nearest and masks its
+// exceptions, whatever the thread had set (a Windows thread may start at 53 bits); then what
+// was there is put back. Each public function of the core that computes in TExtended holds one.
+// Where TExtended is the core's own type there is nothing to set.
+class TExtendedPrecision {
+public:
+#ifdef DEMOBIVISTA_X87_EXTENDED
+    TExtendedPrecision() {
+        __asm__ volatile("fnstcw %0" : "=m"(Found));
+        if ((Found & Fields) != Wanted) [[unlikely]] {
+            const std::uint16_t wanted = static_cast<std::uint16_t>((Found & ~Fields) | Wanted);
+            __asm__ volatile("fldcw %0" : : "m"(wanted) : "memory");
+            Changed = true;
+        }
+    }
+    ~TExtendedPrecision() {
+        if (Changed) [[unlikely]] {
+            __asm__ volatile("fldcw %0" : : "m"(Found) : "memory");
+        }
+    }
+#else
+    TExtendedPrecision() {}
+    ~TExtendedPrecision() {}
+#endif
+    TExtendedPrecision(const TExtendedPrecision&) = delete;
+    TExtendedPrecision& operator=(const TExtendedPrecision&) = delete;
+
+#ifdef DEMOBIVISTA_X87_EXTENDED
+private:
+    static constexpr std::uint16_t Fields = 0x0F3F; // precision, rounding, exception masks
+    static constexpr std::uint16_t Wanted = 0x033F; // 64 bits, to nearest, all masked
+    std::uint16_t Found = 0;
+    bool Changed = false;
+#endif
+};
+
 // The value sig * 2^(exponent - 127), with bit 127 of sig set, rounded once to nearest even.
 inline TExtended RoundToExtended(bool negative, int exponent, TUInt128 sig) {
     return FromBits(KVZExtendedBits::Round(negative, exponent, sig));

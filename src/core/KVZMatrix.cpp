@@ -52,6 +52,7 @@ void TKVZMatrix::Swap(TKVZMatrix& other) noexcept {
 }
 
 double TKVZMatrix::Norm() const {
+    const TExtendedPrecision precision;
     double sum = 0.0;
     for (std::int32_t i = 0; i < Rows; ++i)
         for (std::int32_t j = 0; j < Cols; ++j)
@@ -60,6 +61,7 @@ double TKVZMatrix::Norm() const {
 }
 
 bool TKVZMatrix::Add(const TKVZMatrix& other) {
+    const TExtendedPrecision precision;
     if (Rows != other.Rows || Cols != other.Cols)
         return false;
     for (std::int32_t i = 0; i < Rows; ++i)
@@ -69,6 +71,7 @@ bool TKVZMatrix::Add(const TKVZMatrix& other) {
 }
 
 bool TKVZMatrix::Multiply(const TKVZMatrix& other, TKVZMatrix& result) const {
+    const TExtendedPrecision precision;
     if (Cols != other.Rows)
         return false;
     if (&result == this || &result == &other) {
@@ -138,6 +141,7 @@ void TKVZMatrix::MultiplyInOrder(const TKVZMatrix& other, TKVZMatrix& result) co
 }
 
 void TKVZMatrix::Scale(double factor) {
+    const TExtendedPrecision precision;
     for (std::int32_t i = 0; i < Rows; ++i)
         for (std::int32_t j = 0; j < Cols; ++j)
             Data[i][j] = FloatStore(static_cast<TExtended>(Data[i][j]) * factor);

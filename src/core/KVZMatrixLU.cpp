@@ -8,6 +8,7 @@
 #include <vector>
 
 bool TKVZMatrix::LUDecompose(TKVZMatrix& L, TKVZMatrix& U, TKVZMatrix& P) const {
+    const TExtendedPrecision precision;
     L.SetSize(Rows, Cols);
     U.SetSize(Rows, Cols);
     P.SetSize(Rows, Cols);
@@ -68,6 +69,7 @@ bool TKVZMatrix::LUDecompose(TKVZMatrix& L, TKVZMatrix& U, TKVZMatrix& P) const 
 }
 
 bool TKVZMatrix::InvertLower() {
+    const TExtendedPrecision precision;
     TKVZMatrix X(Rows, Cols);
     if (Rows != Cols)
         return false;
@@ -90,6 +92,7 @@ bool TKVZMatrix::InvertLower() {
 }
 
 bool TKVZMatrix::InvertUpper() {
+    const TExtendedPrecision precision;
     TKVZMatrix Y(Rows, Cols);
     if (Rows != Cols)
         return false;
@@ -112,6 +115,7 @@ bool TKVZMatrix::InvertUpper() {
 }
 
 bool TKVZMatrix::Invert() {
+    const TExtendedPrecision precision;
     if (Rows != Cols)
         return false;
     TKVZMatrix L, U, P, product;

@@ -60,6 +60,7 @@ void ScaleToUnitLength(TKVZMatrix& V) {
 } // namespace
 
 bool TKVZMatrix::PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolerance) const {
+    const TExtendedPrecision precision;
     if (Rows != Cols || Rows < 1)
         return false;
     TKVZMatrix W;

@@ -3,6 +3,7 @@
 #include "KVZFloat.h"
 
 bool InEllipse(const TKVZEllipse& ellipse, const TKVZPoint& point) {
+    const TExtendedPrecision precision;
     const TExtended dx = static_cast<TExtended>(point.X) - ellipse.Center.X;
     const TExtended dy = static_cast<TExtended>(point.Y) - ellipse.Center.Y;
     const TExtended minor = ellipse.Minor;

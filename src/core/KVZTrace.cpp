@@ -171,10 +171,12 @@ private:
 } // namespace
 
 TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
+    const TExtendedPrecision precision;
     return Turn(ellipse, DrawCandidate(ellipse, random));
 }
 
 void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& style) {
+    const TExtendedPrecision precision;
     for (const auto& offset : style.Offsets) {
         const std::int64_t column = FloatTrunc(static_cast<TExtended>(point.X) + offset[0]);
         const std::int64_t row = FloatTrunc(static_cast<TExtended>(point.Y) + offset[1]);
@@ -184,6 +186,7 @@ void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& s
 
 void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& cloud,
                  TKVZBitmap& bitmap, const TKVZMarkStyle& style, TKVZRandom& random) {
+    const TExtendedPrecision precision;
     if (count < 1)
         return;
     cloud.Reserve(cloud.Count() + static_cast<std::size_t>(count));

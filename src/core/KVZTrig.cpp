@@ -170,6 +170,7 @@ TExtended CosReduced(TExtended high, TExtended low) {
 } // namespace
 
 void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
+    const TExtendedPrecision precision;
     const TExtendedBits bits = BitsOf(angle);
     const int field = bits.SignExponent & 0x7FFF;
     if (field == 0x7FFF) {
@@ -239,6 +240,7 @@ void AtanReduced(TExtended high, TExtended low, TExtended& hi, TExtended& lo) {
 } // namespace
 
 TExtended ExtendedAtan(TExtended value) {
+    const TExtendedPrecision precision;
     if (value != value)
         return value;
     const bool negative = value < 0;
