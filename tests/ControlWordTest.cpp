@@ -24,6 +24,7 @@ std::string Bits(TExtended value) {
 }
 
 // A little of everything the core computes, written exactly.
+#if defined(__x86_64__) || defined(__i386__)
 std::string Workload() {
     std::string out;
     for (const char* text : {"0,1", "2,0", "-7,25E-3", "1,8446744073709551617E19", "1E4000"})
@@ -62,6 +63,7 @@ std::string Workload() {
         out += std::to_string(v) + " ";
     return out;
 }
+#endif
 
 struct TControlWord {
     const char* Name;

@@ -116,10 +116,17 @@ constexpr TExtendedBits Quiet(const TExtendedBits& x) {
     return {x.Significand | (Top >> 1), x.SignExponent};
 }
 
+// The x87's choice: a quiet NaN before a signalling one, else the larger significand, else the
+// positive one; quieted.
 constexpr TExtendedBits PickNaN(const TExtendedBits& a, const TExtendedBits& b) {
-    if (IsNaN(a) && IsNaN(b))
-        return Quiet((a.Significand << 1) >= (b.Significand << 1) ? a : b);
-    return Quiet(IsNaN(a) ? a : b);
+    if (!IsNaN(a) || !IsNaN(b))
+        return Quiet(IsNaN(a) ? a : b);
+    const bool quietA = (a.Significand >> 62) & 1, quietB = (b.Significand >> 62) & 1;
+    if (quietA != quietB)
+        return Quiet(quietA ? a : b);
+    if (a.Significand != b.Significand)
+        return Quiet(a.Significand > b.Significand ? a : b);
+    return Quiet(NegativeOf(a) ? b : a);
 }
 
 constexpr TExtendedBits Negate(const TExtendedBits& x) {
@@ -382,6 +389,8 @@ public:
         return FromBits(KVZExtendedBits::Add(a.Bits, b.Bits));
     }
     friend constexpr TSoftExtended operator-(TSoftExtended a, TSoftExtended b) {
+        if (KVZExtendedBits::IsNaN(a.Bits) || KVZExtendedBits::IsNaN(b.Bits))
+            return FromBits(KVZExtendedBits::PickNaN(a.Bits, b.Bits));
         return FromBits(KVZExtendedBits::Add(a.Bits, KVZExtendedBits::Negate(b.Bits)));
     }
     friend constexpr TSoftExtended operator*(TSoftExtended a, TSoftExtended b) {

@@ -1,6 +1,9 @@
 #include "KVZStorage.h"
 
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#define KVZ_PAGE_MAPPING 1
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +21,7 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 } // namespace
 
 TKVZStorage::TKVZStorage(std::size_t bytes) : Bytes(bytes) {
+#ifdef KVZ_PAGE_MAPPING
     if (bytes >= MapThreshold) {
         // Rounding up and the extra page must not wrap around.
         if (bytes > std::numeric_limits<std::size_t>::max() - 2 * HugePage)
@@ -41,16 +45,21 @@ TKVZStorage::TKVZStorage(std::size_t bytes) : Bytes(bytes) {
         Mapped = true;
         return;
     }
+#endif
+    // Where there is no page mapping, every block is a plain zero-filled allocation.
     Memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (Memory == nullptr)
         throw std::bad_alloc();
 }
 
 TKVZStorage::~TKVZStorage() {
-    if (Mapped)
+#ifdef KVZ_PAGE_MAPPING
+    if (Mapped) {
         munmap(Memory, Bytes);
-    else
-        std::free(Memory);
+        return;
+    }
+#endif
+    std::free(Memory);
 }
 
 TKVZStorage::TKVZStorage(TKVZStorage&& other) noexcept
