@@ -283,6 +283,12 @@ std::string Flag(bool value) {
     return value ? "true" : "false";
 }
 
+// The outcome of an operation, then the matrix as the operation left it. The two are evaluated
+// in this order: the operands of + are not sequenced, and compilers differ in the order.
+std::string After(const std::string& outcome, const TKVZMatrix& m, const char* between = " ") {
+    return outcome + between + Show(m);
+}
+
 void MatrixCase(const std::string& name, const std::vector<std::vector<double>>& rows,
                 const std::vector<std::vector<double>>& other) {
     Line("matrix " + name);
@@ -293,31 +299,31 @@ void MatrixCase(const std::string& name, const std::vector<std::vector<double>>&
     {
         TKVZMatrix c;
         c.Assign(a);
-        Line("  add " + Guard([&] { return Flag(c.Add(b)); }) + " " + Show(c));
+        Line("  add " + After(Guard([&] { return Flag(c.Add(b)); }), c));
     }
     {
         TKVZMatrix c;
         c.SetSize(1, 1);
         c.Data[0][0] = 7;
-        Line("  multiply " + Guard([&] { return Flag(a.Multiply(b, c)); }) + " " + Show(c));
+        Line("  multiply " + After(Guard([&] { return Flag(a.Multiply(b, c)); }), c));
         TKVZMatrix d;
         d.Assign(a);
-        Line("  multiply-aliased " + Guard([&] { return Flag(d.Multiply(b, d)); }) + " " + Show(d));
+        Line("  multiply-aliased " + After(Guard([&] { return Flag(d.Multiply(b, d)); }), d));
     }
     {
         TKVZMatrix c;
         c.Assign(a);
-        Line("  scale " + Guard([&] {
-                 c.Scale(-0x1.8p-1);
-                 return std::string();
-             }) +
-             Show(c));
+        Line("  scale " + After(Guard([&] {
+                                    c.Scale(-0x1.8p-1);
+                                    return std::string();
+                                }),
+                                c, ""));
         c.Assign(a);
-        Line("  scale-huge " + Guard([&] {
-                 c.Scale(0x1p+1000);
-                 return std::string();
-             }) +
-             " " + Show(c));
+        Line("  scale-huge " + After(Guard([&] {
+                                         c.Scale(0x1p+1000);
+                                         return std::string();
+                                     }),
+                                     c));
         c.Assign(a);
         c.Transpose();
         Line("  transpose " + Show(c));
@@ -333,11 +339,11 @@ void MatrixCase(const std::string& name, const std::vector<std::vector<double>>&
     {
         TKVZMatrix c;
         c.Assign(a);
-        Line("  invert " + Guard([&] { return Flag(c.Invert()); }) + " " + Show(c));
+        Line("  invert " + After(Guard([&] { return Flag(c.Invert()); }), c));
         c.Assign(a);
-        Line("  invert-lower " + Guard([&] { return Flag(c.InvertLower()); }) + " " + Show(c));
+        Line("  invert-lower " + After(Guard([&] { return Flag(c.InvertLower()); }), c));
         c.Assign(a);
-        Line("  invert-upper " + Guard([&] { return Flag(c.InvertUpper()); }) + " " + Show(c));
+        Line("  invert-upper " + After(Guard([&] { return Flag(c.InvertUpper()); }), c));
     }
     for (double tolerance : {0.0, 0.001, -1.0}) {
         if (tolerance < 0 && a.Rows > 2)
