@@ -70,19 +70,19 @@ def fact(n):
         f *= i
     return f
 
-out.append("// Taylor coefficients of sin: (-1)^k / (2k+1)!, k = 1 .. 10.")
+out.append("// Taylor coefficients of sin: (-1)^k / (2k+1)!, k = 1 .. 9.")
 out.append("constexpr TExtendedBits SinCoefficients[] = {")
-for k in range(1, 11):
+for k in range(1, 10):
     out.append("    " + fmt(bits(mpmath.mpf((-1) ** k) / fact(2 * k + 1))) + ",")
 out.append("};\n")
-out.append("// Taylor coefficients of cos: (-1)^k / (2k)!, k = 2 .. 11.")
+out.append("// Taylor coefficients of cos: (-1)^k / (2k)!, k = 2 .. 10.")
 out.append("constexpr TExtendedBits CosCoefficients[] = {")
-for k in range(2, 12):
+for k in range(2, 11):
     out.append("    " + fmt(bits(mpmath.mpf((-1) ** k) / fact(2 * k))) + ",")
 out.append("};\n")
-out.append("// Taylor coefficients of atan: (-1)^k / (2k+1), k = 1 .. 8.")
+out.append("// Taylor coefficients of atan: (-1)^k / (2k+1), k = 1 .. 6.")
 out.append("constexpr TExtendedBits AtanCoefficients[] = {")
-for k in range(1, 9):
+for k in range(1, 7):
     out.append("    " + fmt(bits(mpmath.mpf((-1) ** k) / (2 * k + 1))) + ",")
 out.append("};\n")
 out.append("// atan(i / 16) as high and low parts, i = 0 .. 16.")
@@ -91,6 +91,16 @@ for i in range(17):
     h, l = pair(mpmath.atan(mpmath.mpf(i) / 16))
     out.append("    {" + fmt(h) + ", " + fmt(l) + "},")
 out.append("};\n")
+# pi/2 in three parts: the first two of 44 bits each, so that n times either is exact for
+# |n| < 2^20, and the third rounded.
+half_pi = mpmath.pi / 2
+p1 = mpmath.ldexp(mpmath.floor(mpmath.ldexp(half_pi, 43)), -43)
+p2 = mpmath.ldexp(mpmath.floor(mpmath.ldexp(half_pi - p1, 87)), -87)
+p3 = half_pi - p1 - p2
+out.append("// pi/2 = HalfPi3[0] + HalfPi3[1] + HalfPi3[2], the first two with 44 significant bits.")
+out.append("constexpr TExtendedBits HalfPi3[3] = {" + fmt(bits(p1)) + ", " + fmt(bits(p2)) + ", " + fmt(bits(p3)) + "};\n")
+out.append("// 2/pi rounded.")
+out.append("constexpr TExtendedBits TwoOverPiRounded = " + fmt(bits(2 / mpmath.pi)) + ";\n")
 h, l = pair(mpmath.pi / 2)
 out.append("// pi/2 as high and low parts.")
 out.append("constexpr TExtendedBits HalfPi[2] = {" + fmt(h) + ", " + fmt(l) + "};\n")

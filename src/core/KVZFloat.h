@@ -30,12 +30,23 @@ inline TExtended FloatDivide(TExtended numerator, TExtended denominator) {
 }
 
 // Truncation toward zero to a 64-bit integer; a NaN or a value outside the range is invalid.
-// It reads the bits: no rounding mode or control word is involved.
+// No rounding mode or control word is involved: on the x87 it is fisttp (SSE3, which every
+// x86-64 processor since 2005 has), elsewhere it reads the bits.
 inline std::int64_t FloatTrunc(TExtended value) {
+#ifdef DEMOBIVISTA_X87_EXTENDED
+    // 2^63 is exact in TExtended; the valid range is the open interval (-2^63 - 1, 2^63).
+    constexpr TExtended Limit = 9223372036854775808.0L;
+    if (!(value < Limit && value > -Limit - 1)) [[unlikely]]
+        RaiseInvalidOp();
+    std::int64_t result;
+    __asm__("fisttpll %0" : "=m"(result) : "t"(value) : "st");
+    return result;
+#else
     std::int64_t result = 0;
     if (!KVZExtendedBits::Truncate(BitsOf(value), result)) [[unlikely]]
         RaiseInvalidOp();
     return result;
+#endif
 }
 
 // Square root; a negative operand or a NaN is invalid.

@@ -3,6 +3,7 @@
 #include "KVZTrigTables.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -13,11 +14,46 @@ TExtended Constant(const TExtendedBits& bits) {
     return FromBits(bits);
 }
 
-// s + e = a + b exactly.
-void TwoSum(TExtended a, TExtended b, TExtended& s, TExtended& e) {
+template <std::size_t N> struct TCoefficients {
+    TExtended Value[N];
+    explicit TCoefficients(const TExtendedBits (&bits)[N]) {
+        for (std::size_t i = 0; i < N; ++i)
+            Value[i] = FromBits(bits[i]);
+    }
+};
+
+const TCoefficients Sin(SinCoefficients);
+const TCoefficients Cos(CosCoefficients);
+const TCoefficients Atan(AtanCoefficients);
+
+// atan(i/16), high and low parts, as values: built once, so that no call assembles them anew.
+struct TAtanTable {
+    TExtended High[17];
+    TExtended Low[17];
+    TAtanTable() {
+        for (int i = 0; i < 17; ++i) {
+            High[i] = FromBits(AtanTable[i][0]);
+            Low[i] = FromBits(AtanTable[i][1]);
+        }
+    }
+};
+const TAtanTable AtanOfSixteenths;
+const TExtended P1 = Constant(HalfPi3[0]), P2 = Constant(HalfPi3[1]), P3 = Constant(HalfPi3[2]);
+const TExtended TwoOverPiValue = Constant(TwoOverPiRounded);
+const TExtended HalfPiHigh = Constant(HalfPi[0]), HalfPiLow = Constant(HalfPi[1]);
+const TExtended QuarterPi = HalfPiHigh * 0.5;
+const TExtended Huge = FromBits({KVZExtendedBits::Top, KVZExtendedBits::Bias + 16000});
+// Adding and taking away 1.5 * 2^63 rounds a value below 2^62 to a whole number.
+const TExtended RoundingShift = 0x1.8p63;
+
+TExtended Nearest(TExtended x) {
+    return (x + RoundingShift) - RoundingShift;
+}
+
+// s + e = a + b exactly, for |a| >= |b|.
+void FastTwoSum(TExtended a, TExtended b, TExtended& s, TExtended& e) {
     s = a + b;
-    const TExtended bb = s - a;
-    e = (a - (s - bb)) + (b - bb);
+    e = b - (s - a);
 }
 
 // Halves of 32 bits each: a = high + low exactly.
@@ -36,11 +72,25 @@ void TwoProduct(TExtended a, TExtended b, TExtended& p, TExtended& e) {
     e = (((ah * bh - p) + ah * bl) + al * bh) + al * bl;
 }
 
-template <std::size_t N> TExtended Horner(const TExtendedBits (&c)[N], TExtended z) {
-    TExtended sum = Constant(c[N - 1]);
-    for (std::size_t i = N - 1; i-- > 0;)
-        sum = sum * z + Constant(c[i]);
-    return sum;
+// Polynomials in z by pairs of terms, which shortens the chain of dependent operations.
+TExtended SinPolynomial(TExtended z) { // 9 coefficients
+    const TExtended* c = Sin.Value;
+    const TExtended z2 = z * z, z4 = z2 * z2;
+    return ((c[0] + c[1] * z) + z2 * (c[2] + c[3] * z)) +
+           z4 * (((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z)) + z4 * c[8]);
+}
+
+TExtended CosPolynomial(TExtended z) { // 9 coefficients
+    const TExtended* c = Cos.Value;
+    const TExtended z2 = z * z, z4 = z2 * z2;
+    return ((c[0] + c[1] * z) + z2 * (c[2] + c[3] * z)) +
+           z4 * (((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z)) + z4 * c[8]);
+}
+
+TExtended AtanPolynomial(TExtended z) { // 6 coefficients
+    const TExtended* c = Atan.Value;
+    const TExtended z2 = z * z;
+    return (c[0] + c[1] * z) + z2 * ((c[2] + c[3] * z) + z2 * (c[4] + c[5] * z));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,7 +203,7 @@ TReduced ReduceLarge(const TExtendedBits& bits) {
 // sin and cos of High + Low, |High + Low| <= pi/4.
 TExtended SinReduced(TExtended high, TExtended low) {
     const TExtended z = high * high;
-    const TExtended tail = low - low * z * 0.5 + high * z * Horner(SinCoefficients, z);
+    const TExtended tail = low - low * z * 0.5 + high * z * SinPolynomial(z);
     return high + tail;
 }
 
@@ -162,26 +212,43 @@ TExtended CosReduced(TExtended high, TExtended low) {
     TwoProduct(high, high, z, ze);
     const TExtended hz = z * 0.5;
     const TExtended w = 1 - hz;
-    const TExtended tail =
-        (((1 - w) - hz) - ze * 0.5) + (z * z * Horner(CosCoefficients, z) - high * low);
+    const TExtended tail = (((1 - w) - hz) - ze * 0.5) + (z * z * CosPolynomial(z) - high * low);
     return w + tail;
+}
+
+} // namespace
+
+namespace {
+
+// Moderate angles, |x| < 2^19: Cody and Waite's reduction with pi/2 in three parts. False when
+// x lies so close to a multiple of pi/2 that the integer reduction must do it.
+bool ReduceModerate(TExtended x, TReduced& reduced) {
+    const TExtended n = Nearest(x * TwoOverPiValue);
+    const TExtended a = x - n * P1; // exact: n * P1 has at most 64 bits, and lies near x
+    if (std::fabs(a) < 0x1p-20)
+        return false;
+    const TExtended b = n * P2; // exact
+    FastTwoSum(a, -b, reduced.High, reduced.Low);
+    reduced.Low = reduced.Low - n * P3;
+    reduced.Quadrant = static_cast<int>(static_cast<double>(n)) & 3;
+    return true;
 }
 
 } // namespace
 
 void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
     const TExtendedPrecision precision;
-    const TExtendedBits bits = BitsOf(angle);
-    const int field = bits.SignExponent & 0x7FFF;
-    if (field == 0x7FFF) {
+    if (!(angle - angle == 0)) { // an infinity or a NaN
         sine = cosine = angle != angle ? angle : FromBits(KVZExtendedBits::Indefinite);
         return;
     }
-    const bool negative = (bits.SignExponent & 0x8000) != 0;
+    const bool negative = std::signbit(angle);
     const TExtended magnitude = negative ? -angle : angle;
     TReduced reduced{0, magnitude, 0};
-    if (magnitude > Constant(HalfPi[0]) * 0.5)
-        reduced = ReduceLarge(BitsOf(magnitude));
+    if (magnitude > QuarterPi) {
+        if (!(magnitude < 0x1p19 && ReduceModerate(magnitude, reduced)))
+            reduced = ReduceLarge(BitsOf(magnitude));
+    }
     const TExtended s = SinReduced(reduced.High, reduced.Low);
     const TExtended c = CosReduced(reduced.High, reduced.Low);
     switch (reduced.Quadrant) {
@@ -208,33 +275,36 @@ void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
 
 namespace {
 
-// atan(high + low) as a sum hi + lo for 0 <= high <= 1 + 1/32.
+// atan(high + low) as a sum hi + lo for 0 <= high <= 1, |low| tiny beside high.
 void AtanReduced(TExtended high, TExtended low, TExtended& hi, TExtended& lo) {
     if (high < 0.03125) {
         const TExtended z = high * high;
         hi = high;
-        lo = low + high * z * Horner(AtanCoefficients, z);
+        lo = low + high * z * AtanPolynomial(z);
         return;
     }
-    // atan(x) = atan(c) + atan((x - c) / (1 + x c)), c = i/16 nearest x.
-    const int i = static_cast<int>(static_cast<double>(high * 16 + 0.5));
-    const TExtended c = static_cast<TExtended>(i) / 16;
+    // atan(x) = atan(c) + atan(t), t = (x - c) / (1 + x c), c = i/16 nearest x; t is formed as
+    // a sum th + tl with the exact remainder of the division.
+    const TExtended sixteenths = Nearest(high * 16);
+    const int i = static_cast<int>(static_cast<double>(sixteenths));
+    const TExtended c = sixteenths * 0.0625;
     const TExtended numerator = high - c; // exact: c/2 <= high <= 2c
-    TExtended p, pe, dh, de;
-    TwoProduct(c, high, p, pe);
-    TwoSum(1, p, dh, de);
-    de = de + (pe + c * low);
-    const TExtended th = numerator / dh;
+    TExtended hh, hl, dh, de;
+    Split(high, hh, hl);           // c has at most 5 bits: c * hh and c * hl are exact
+    FastTwoSum(1, c * hh, dh, de); // 1 + x c = dh + de
+    FastTwoSum(dh, de + (c * hl + c * low), dh, de); // |de| <= half a unit of dh
+    const TExtended inverse = 1 / dh;
+    const TExtended th = numerator * inverse;
     TExtended q, qe;
     TwoProduct(th, dh, q, qe);
     const TExtended residual = (((numerator - q) - qe) + low) - th * de;
-    const TExtended tl = residual / dh;
+    const TExtended tl = residual * inverse;
     const TExtended z = th * th;
-    const TExtended poly = th * z * Horner(AtanCoefficients, z);
+    const TExtended poly = th * z * AtanPolynomial(z);
     TExtended s, e;
-    TwoSum(Constant(AtanTable[i][0]), th, s, e);
+    FastTwoSum(AtanOfSixteenths.High[i], th, s, e);
     hi = s;
-    lo = e + (Constant(AtanTable[i][1]) + (tl + poly));
+    lo = e + (AtanOfSixteenths.Low[i] + (tl + poly));
 }
 
 } // namespace
@@ -243,7 +313,7 @@ TExtended ExtendedAtan(TExtended value) {
     const TExtendedPrecision precision;
     if (value != value)
         return value;
-    const bool negative = value < 0;
+    const bool negative = std::signbit(value);
     const TExtended magnitude = negative ? -value : value;
     TExtended hi, lo, result;
     if (magnitude <= 1) {
@@ -253,15 +323,15 @@ TExtended ExtendedAtan(TExtended value) {
         // atan(x) = pi/2 - atan(1/x), with 1/x as a sum of two.
         const TExtended y = 1 / magnitude;
         TExtended yl = 0;
-        if (BitsOf(magnitude).SignExponent < KVZExtendedBits::Bias + 16000) {
+        if (magnitude < Huge) { // beyond, 1/x is denormal and cannot be split
             TExtended q, qe;
             TwoProduct(y, magnitude, q, qe);
-            yl = ((1 - q) - qe) / magnitude;
+            yl = ((1 - q) - qe) * y;
         }
         AtanReduced(y, yl, hi, lo);
         TExtended s, e;
-        TwoSum(Constant(HalfPi[0]), -hi, s, e);
-        result = s + (e + (Constant(HalfPi[1]) - lo));
+        FastTwoSum(HalfPiHigh, -hi, s, e);
+        result = s + (e + (HalfPiLow - lo));
     }
     return negative ? -result : result;
 }

@@ -82,30 +82,29 @@ constexpr std::uint64_t TwoOverPi[266] = {
 // floor(pi/2 * 2^127), high and low words.
 constexpr std::uint64_t HalfPiFixed[2] = {0xC90FDAA22168C234ULL, 0xC4C6628B80DC1CD1ULL};
 
-// Taylor coefficients of sin: (-1)^k / (2k+1)!, k = 1 .. 10.
+// Taylor coefficients of sin: (-1)^k / (2k+1)!, k = 1 .. 9.
 constexpr TExtendedBits SinCoefficients[] = {
     {0xAAAAAAAAAAAAAAABULL, 0xBFFC}, {0x8888888888888889ULL, 0x3FF8},
     {0xD00D00D00D00D00DULL, 0xBFF2}, {0xB8EF1D2AB6399C7DULL, 0x3FEC},
     {0xD7322B3FAA271C7FULL, 0xBFE5}, {0xB092309D43684BE5ULL, 0x3FDE},
     {0xD73F9F399DC0F88FULL, 0xBFD6}, {0xCA963B81856A5359ULL, 0x3FCE},
-    {0x97A4DA340A0AB926ULL, 0xBFC6}, {0xB8DC77B6E7AB8C5FULL, 0x3FBD},
+    {0x97A4DA340A0AB926ULL, 0xBFC6},
 };
 
-// Taylor coefficients of cos: (-1)^k / (2k)!, k = 2 .. 11.
+// Taylor coefficients of cos: (-1)^k / (2k)!, k = 2 .. 10.
 constexpr TExtendedBits CosCoefficients[] = {
     {0xAAAAAAAAAAAAAAABULL, 0x3FFA}, {0xB60B60B60B60B60BULL, 0xBFF5},
     {0xD00D00D00D00D00DULL, 0x3FEF}, {0x93F27DBBC4FAE397ULL, 0xBFE9},
     {0x8F76C77FC6C4BDAAULL, 0x3FE2}, {0xC9CBA54603E4E906ULL, 0xBFDA},
     {0xD73F9F399DC0F88FULL, 0x3FD2}, {0xB413C31DCBECBBDEULL, 0xBFCA},
-    {0xF2A15D201011283DULL, 0x3FC1}, {0x8671CB6DBFC294A3ULL, 0xBFB9},
+    {0xF2A15D201011283DULL, 0x3FC1},
 };
 
-// Taylor coefficients of atan: (-1)^k / (2k+1), k = 1 .. 8.
+// Taylor coefficients of atan: (-1)^k / (2k+1), k = 1 .. 6.
 constexpr TExtendedBits AtanCoefficients[] = {
     {0xAAAAAAAAAAAAAAABULL, 0xBFFD}, {0xCCCCCCCCCCCCCCCDULL, 0x3FFC},
     {0x9249249249249249ULL, 0xBFFC}, {0xE38E38E38E38E38EULL, 0x3FFB},
     {0xBA2E8BA2E8BA2E8CULL, 0xBFFB}, {0x9D89D89D89D89D8AULL, 0x3FFB},
-    {0x8888888888888889ULL, 0xBFFB}, {0xF0F0F0F0F0F0F0F1ULL, 0x3FFA},
 };
 
 // atan(i / 16) as high and low parts, i = 0 .. 16.
@@ -128,6 +127,14 @@ constexpr TExtendedBits AtanTable[17][2] = {
     {{0xC0CE85B8AC526641ULL, 0x3FFE}, {0xEC453A7722DA0BB6ULL, 0xBFBD}},
     {{0xC90FDAA22168C235ULL, 0x3FFE}, {0xECE675D1FC8F8CBBULL, 0xBFBC}},
 };
+
+// pi/2 = HalfPi3[0] + HalfPi3[1] + HalfPi3[2], the first two with 44 significant bits.
+constexpr TExtendedBits HalfPi3[3] = {{0xC90FDAA221600000ULL, 0x3FFF},
+                                      {0x8C234C4C66200000ULL, 0x3FD3},
+                                      {0x8B80DC1CD129024EULL, 0x3FA7}};
+
+// 2/pi rounded.
+constexpr TExtendedBits TwoOverPiRounded = {0xA2F9836E4E44152AULL, 0x3FFE};
 
 // pi/2 as high and low parts.
 constexpr TExtendedBits HalfPi[2] = {{0xC90FDAA22168C235ULL, 0x3FFF},

@@ -1,0 +1,202 @@
+// The core's own sine, cosine and arc tangent: their special values everywhere, and their error
+// against a reference of 113 bits where the platform has one.
+#include "KVZTrig.h"
+#include "TestSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#if defined(DEMOBIVISTA_HAVE_QUADMATH)
+#include <quadmath.h>
+#endif
+
+namespace {
+
+constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+
+std::string Show(TExtended value) {
+    const TExtendedBits bits = BitsOf(value);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04X:%016llX", bits.SignExponent,
+                  static_cast<unsigned long long>(bits.Significand));
+    return text;
+}
+
+std::string Show(const TExtendedBits& bits) {
+    return Show(FromBits(bits));
+}
+
+struct TTrigCase {
+    const char* Name;
+    TExtendedBits Argument;
+    TExtendedBits Sine;
+    TExtendedBits Cosine;
+    TExtendedBits Atan;
+};
+
+const TExtendedBits NaN{Top | (Top >> 1), 0xFFFF};
+
+const TTrigCase TrigCases[] = {
+    {"Zero", {0, 0}, {0, 0}, {Top, 0x3FFF}, {0, 0}},
+    {"MinusZero", {0, 0x8000}, {0, 0x8000}, {Top, 0x3FFF}, {0, 0x8000}},
+    {"SmallestDenormal", {1, 0}, {1, 0}, {Top, 0x3FFF}, {1, 0}},
+    {"One",
+     {Top, 0x3FFF},
+     {0xD76AA47848677021, 0x3FFE},
+     {0x8A51407DA8345C92, 0x3FFE},
+     {0xC90FDAA22168C235, 0x3FFE}},
+    // pi rounded to 64 bits: its sine is what the rounding left out.
+    {"Pi",
+     {0xC90FDAA22168C235, 0x4000},
+     {0xECE675D1FC8F8CBB, 0xBFBE},
+     {Top, 0xBFFF},
+     {0xA19DC51916EE9519, 0x3FFF}},
+    {"Infinity", {Top, 0x7FFF}, NaN, NaN, {0xC90FDAA22168C235, 0x3FFF}},
+    {"MinusInfinity", {Top, 0xFFFF}, NaN, NaN, {0xC90FDAA22168C235, 0xBFFF}},
+};
+
+class TrigSpecial : public ::testing::TestWithParam<TTrigCase> {};
+
+} // namespace
+
+TEST_P(TrigSpecial, GivesTheseBits) {
+    const TTrigCase& c = GetParam();
+    TExtended sine, cosine;
+    ExtendedSinCos(FromBits(c.Argument), sine, cosine);
+    EXPECT_EQ(Show(sine), Show(c.Sine));
+    EXPECT_EQ(Show(cosine), Show(c.Cosine));
+    EXPECT_EQ(Show(ExtendedAtan(FromBits(c.Argument))), Show(c.Atan));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TrigSpecial, ::testing::ValuesIn(TrigCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST(Trig, NaNGivesNaN) {
+    const TExtended nan = FromBits({Top | (Top >> 1) | 5, 0x7FFF});
+    TExtended sine, cosine;
+    ExtendedSinCos(nan, sine, cosine);
+    EXPECT_TRUE(sine != sine && cosine != cosine);
+    EXPECT_TRUE(ExtendedAtan(nan) != ExtendedAtan(nan));
+}
+
+#if defined(DEMOBIVISTA_HAVE_QUADMATH) || LDBL_MANT_DIG == 113
+
+namespace {
+
+#if defined(DEMOBIVISTA_HAVE_QUADMATH)
+using TReference = __float128;
+TReference Sin(TReference x) {
+    return sinq(x);
+}
+TReference Cos(TReference x) {
+    return cosq(x);
+}
+TReference Atan(TReference x) {
+    return atanq(x);
+}
+TReference Ldexp(TReference x, int e) {
+    return ldexpq(x, e);
+}
+#else
+using TReference = long double;
+TReference Sin(TReference x) {
+    return sinl(x);
+}
+TReference Cos(TReference x) {
+    return cosl(x);
+}
+TReference Atan(TReference x) {
+    return atanl(x);
+}
+TReference Ldexp(TReference x, int e) {
+    return ldexpl(x, e);
+}
+#endif
+
+// Exact: 64 significant bits fit in 113.
+TReference Reference(TExtended x) {
+    const TExtendedBits bits = BitsOf(x);
+    const int field = bits.SignExponent & 0x7FFF;
+    const TReference magnitude =
+        Ldexp(static_cast<TReference>(bits.Significand), (field == 0 ? 1 : field) - 16383 - 63);
+    return bits.SignExponent & 0x8000 ? -magnitude : magnitude;
+}
+
+// |got - exact| in units of the last place of the 64-bit significand at exact's binade.
+double UlpError(TExtended got, TReference exact) {
+    if (exact == 0)
+        return got == 0 ? 0 : 1e9;
+    int exponent = 0;
+    TReference m = exact < 0 ? -exact : exact;
+    while (m >= 2) {
+        m /= 2;
+        ++exponent;
+    }
+    while (m < 1) {
+        m *= 2;
+        --exponent;
+    }
+    const TReference difference = Reference(got) - exact;
+    return static_cast<double>((difference < 0 ? -difference : difference) /
+                               Ldexp(1, exponent - 63));
+}
+
+TExtended Random80(std::mt19937_64& random, int lowExponent, int highExponent) {
+    const int exponent =
+        lowExponent +
+        static_cast<int>(random() % static_cast<unsigned>(highExponent - lowExponent));
+    const std::uint16_t sign = random() & 1 ? 0x8000 : 0;
+    return FromBits({random() | Top, static_cast<std::uint16_t>(sign | (exponent + 16383))});
+}
+
+} // namespace
+
+// The worst errors measured over 2 * 10^7 arguments of these kinds against libquadmath: sine
+// 0.8654 (at 0xd.533b9d6f1ec1f69p+5160), cosine 0.8395 (at -0xc.919d6f2939f50e1p-4), arc
+// tangent 0.5011 units in the last place. A sample of the same kinds must stay within them.
+TEST(Trig, WithinTheWorstErrorMeasured) {
+    std::mt19937_64 random(TestSeed(99));
+    struct TRange {
+        int Low, High;
+    };
+    // Moderate angles, those up to 2^40, any double and any 80-bit value.
+    const TRange ranges[] = {{-4, 20}, {-30, 40}, {0, 1030}, {0, 16383}};
+    double sine = 0, cosine = 0, atan = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const TRange range = ranges[i % 4];
+        const TExtended x = Random80(random, range.Low, range.High);
+        TExtended s, c;
+        ExtendedSinCos(x, s, c);
+        sine = std::max(sine, UlpError(s, Sin(Reference(x))));
+        cosine = std::max(cosine, UlpError(c, Cos(Reference(x))));
+        const TExtended q = Random80(random, -40, 40);
+        atan = std::max(atan, UlpError(ExtendedAtan(q), Atan(Reference(q))));
+    }
+    EXPECT_LE(sine, 0.87);
+    EXPECT_LE(cosine, 0.84);
+    EXPECT_LE(atan, 0.51);
+}
+
+// Arguments that lie very close to a multiple of pi/2, where the reduction loses the most.
+TEST(Trig, NearMultiplesOfHalfPi) {
+    // 6381956970095103 * 2^797 is the double nearest a multiple of pi/2.
+    const double hard[] = {0x1.6ac5b262ca1ffp+849,
+                           0x1.921fb54442d18p+0,
+                           0x1.921fb54442d18p+1,
+                           0x1.921fb54442d18p+10,
+                           1e22,
+                           0x1.fffffffffffffp+1023};
+    for (const double angle : hard) {
+        TExtended s, c;
+        ExtendedSinCos(angle, s, c);
+        EXPECT_LE(UlpError(s, Sin(Reference(angle))), 0.87) << angle;
+        EXPECT_LE(UlpError(c, Cos(Reference(angle))), 0.84) << angle;
+    }
+}
+
+#endif
