@@ -12,6 +12,7 @@
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
 std::string Bits(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -24,7 +25,6 @@ std::string Bits(TExtended value) {
 }
 
 // A little of everything the core computes, written exactly.
-#if defined(__x86_64__) || defined(__i386__)
 std::string Workload() {
     std::string out;
     for (const char* text : {"0,1", "2,0", "-7,25E-3", "1,8446744073709551617E19", "1E4000"})
