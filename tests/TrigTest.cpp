@@ -158,7 +158,8 @@ TExtended Random80(std::mt19937_64& random, int lowExponent, int highExponent) {
 
 // The worst errors measured over 2 * 10^7 arguments of these kinds against libquadmath: sine
 // 0.8654 (at 0xd.533b9d6f1ec1f69p+5160), cosine 0.8395 (at -0xc.919d6f2939f50e1p-4), arc
-// tangent 0.5011 units in the last place. A sample of the same kinds must stay within them.
+// tangent 0.5623 (at 0x8.7a3e9822fe3a77ap-4) units in the last place. A sample of the same kinds
+// must stay within them.
 TEST(Trig, WithinTheWorstErrorMeasured) {
     std::mt19937_64 random(TestSeed(99));
     struct TRange {
@@ -179,7 +180,7 @@ TEST(Trig, WithinTheWorstErrorMeasured) {
     }
     EXPECT_LE(sine, 0.87);
     EXPECT_LE(cosine, 0.84);
-    EXPECT_LE(atan, 0.51);
+    EXPECT_LE(atan, 0.57);
 }
 
 // Arguments that lie very close to a multiple of pi/2, where the reduction loses the most.

@@ -30,10 +30,13 @@ const TCoefficients Atan(AtanCoefficients);
 struct TAtanTable {
     TExtended High[17];
     TExtended Low[17];
+    TExtended Slope[17]; // 1 / (1 + (i/16)^2), the derivative there
     TAtanTable() {
         for (int i = 0; i < 17; ++i) {
             High[i] = FromBits(AtanTable[i][0]);
             Low[i] = FromBits(AtanTable[i][1]);
+            const TExtended c = static_cast<TExtended>(i) / 16;
+            Slope[i] = 1 / (1 + c * c);
         }
     }
 };
@@ -289,6 +292,18 @@ void AtanReduced(TExtended high, TExtended low, TExtended& hi, TExtended& lo) {
     const int i = static_cast<int>(static_cast<double>(sixteenths));
     const TExtended c = sixteenths * 0.0625;
     const TExtended numerator = high - c; // exact: c/2 <= high <= 2c
+    if (i >= 8) {
+        // From c = 1/2 on, the result is large enough beside t for t to be rounded twice, and
+        // low to be weighed only roughly by 1 / (1 + x^2).
+        const TExtended t = numerator / (1 + c * high);
+        const TExtended z = t * t;
+        TExtended s, e;
+        FastTwoSum(AtanOfSixteenths.High[i], t, s, e);
+        hi = s;
+        lo = e + (AtanOfSixteenths.Low[i] +
+                  (low * AtanOfSixteenths.Slope[i] + t * z * AtanPolynomial(z)));
+        return;
+    }
     TExtended hh, hl, dh, de;
     Split(high, hh, hl);           // c has at most 5 bits: c * hh and c * hl are exact
     FastTwoSum(1, c * hh, dh, de); // 1 + x c = dh + de
