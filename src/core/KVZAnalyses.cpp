@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <new>
 
@@ -23,8 +24,22 @@ std::int32_t MatrixColumns(std::size_t count) {
     return static_cast<std::int32_t>(count);
 }
 
-// Adds each X of the cloud to sumX and each Y to sumY, in list order.
-void AddCoordinates(const TKVZCloud& cloud, double& sumX, double& sumY) {
+// A value rounded to double as FloatStore does, without its check: the loops below store
+// every term this way and check their sums once at the end, which takes the checks off the
+// chains of dependent additions that bound them.
+inline double Rounded(TExtended value) {
+    return static_cast<double>(value);
+}
+
+bool AllFinite(std::initializer_list<double> values) {
+    for (const double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// Adds each X of the cloud to sumX and each Y to sumY, in list order, checking every store.
+void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
     double sx = sumX, sy = sumY;
     for (std::size_t i = 0; i < cloud.Count(); ++i) {
         sx = FloatStore(sx + static_cast<TExtended>(cloud[i].X));
@@ -34,21 +49,39 @@ void AddCoordinates(const TKVZCloud& cloud, double& sumX, double& sumY) {
     sumY = sy;
 }
 
+// The same sums unchecked; false when one of them is no longer finite.
+bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last, double& sumX,
+                    double& sumY) {
+    double sx = sumX, sy = sumY;
+    for (std::size_t i = first; i < last; ++i) {
+        sx = Rounded(sx + static_cast<TExtended>(cloud[i].X));
+        sy = Rounded(sy + static_cast<TExtended>(cloud[i].Y));
+    }
+    sumX = sx;
+    sumY = sy;
+    return AllFinite({sx, sy});
+}
+
 // The sums of dx^2, dx dy and dy^2 over centred points: the elements of D x Dt, where D holds
 // the centred points as columns. Dt's (k, 0) and (k, 1) are D's (0, k) and (1, k), so element
 // (1, 0) is the sum of dy dx, which is element (0, 1) bit for bit.
+//
+// Once the means are finite, every centred value and every term is finite in extended precision,
+// and the only fault left is an overflow when one is stored. An overflowed value makes a sum
+// infinite or NaN for good (dx^2 and dy^2 are never negative), and a sum can only end so after an
+// overflow; so one check at the end raises the same fault as a check at every store would.
 struct TScatter {
     double XX = 0;
     double XY = 0;
     double YY = 0;
 
-    // Centres the point on (mx, my), each coordinate stored as a double, and adds its terms.
+    // Centres the point on (mx, my), each coordinate rounded to double, and adds its terms.
     void Add(const TKVZPoint& point, double mx, double my) {
-        const double dx = FloatStore(point.X - static_cast<TExtended>(mx));
-        const double dy = FloatStore(point.Y - static_cast<TExtended>(my));
-        XX = FloatStore(XX + static_cast<TExtended>(dx) * dx);
-        XY = FloatStore(XY + static_cast<TExtended>(dx) * dy);
-        YY = FloatStore(YY + static_cast<TExtended>(dy) * dy);
+        const double dx = Rounded(point.X - static_cast<TExtended>(mx));
+        const double dy = Rounded(point.Y - static_cast<TExtended>(my));
+        XX = Rounded(XX + static_cast<TExtended>(dx) * dx);
+        XY = Rounded(XY + static_cast<TExtended>(dx) * dy);
+        YY = Rounded(YY + static_cast<TExtended>(dy) * dy);
     }
 
     void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last, double mx, double my) {
@@ -56,7 +89,10 @@ struct TScatter {
             Add(cloud[i], mx, my);
     }
 
+    // Raises the overflow that a checked store would have raised, then fills the 2 x 2 matrix.
     void StoreInto(TKVZMatrix& matrix) const {
+        if (!AllFinite({XX, XY, YY}))
+            throw EOverflow();
         matrix.SetSize(2, 2);
         matrix.Data[0][0] = XX;
         matrix.Data[0][1] = XY;
@@ -83,31 +119,25 @@ void Normalise(TKVZMatrix& matrix) {
     matrix.Scale(FloatStore(FloatDivide(1, s)));
 }
 
-// The per-cloud sums of AddCoordinates for both clouds, the two clouds' chains side by side. The
-// sums are stored without checks; if any ends up infinite or NaN they are redone one cloud after
-// the other, checked, so that the fault raised is the first one in that order.
+// The sums of X and of Y for each cloud, the two clouds' chains side by side. If any sum ends
+// up infinite or NaN they are redone checked, cloud after cloud, so that the fault raised is the
+// first one in that order.
 void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2, double& s1x,
                               double& s1y, double& s2x, double& s2y) {
     const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
     double ax = 0, ay = 0, bx = 0, by = 0;
     for (std::size_t i = 0; i < common; ++i) {
-        ax = static_cast<double>(ax + static_cast<TExtended>(cloud1[i].X));
-        ay = static_cast<double>(ay + static_cast<TExtended>(cloud1[i].Y));
-        bx = static_cast<double>(bx + static_cast<TExtended>(cloud2[i].X));
-        by = static_cast<double>(by + static_cast<TExtended>(cloud2[i].Y));
+        ax = Rounded(ax + static_cast<TExtended>(cloud1[i].X));
+        ay = Rounded(ay + static_cast<TExtended>(cloud1[i].Y));
+        bx = Rounded(bx + static_cast<TExtended>(cloud2[i].X));
+        by = Rounded(by + static_cast<TExtended>(cloud2[i].Y));
     }
-    for (std::size_t i = common; i < cloud1.Count(); ++i) {
-        ax = static_cast<double>(ax + static_cast<TExtended>(cloud1[i].X));
-        ay = static_cast<double>(ay + static_cast<TExtended>(cloud1[i].Y));
-    }
-    for (std::size_t i = common; i < cloud2.Count(); ++i) {
-        bx = static_cast<double>(bx + static_cast<TExtended>(cloud2[i].X));
-        by = static_cast<double>(by + static_cast<TExtended>(cloud2[i].Y));
-    }
-    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) {
+    const bool finite1 = AddCoordinates(cloud1, common, cloud1.Count(), ax, ay);
+    const bool finite2 = AddCoordinates(cloud2, common, cloud2.Count(), bx, by);
+    if (!finite1 || !finite2) {
         ax = ay = bx = by = 0;
-        AddCoordinates(cloud1, ax, ay);
-        AddCoordinates(cloud2, bx, by);
+        AddCoordinatesChecked(cloud1, ax, ay);
+        AddCoordinatesChecked(cloud2, bx, by);
     }
     s1x = ax;
     s1y = ay;
@@ -123,13 +153,15 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     // The sums run over the pooled points, cloud 1's first: one chain each.
     double sumX = 0;
     double sumY = 0;
-    AddCoordinates(cloud1, sumX, sumY);
-    AddCoordinates(cloud2, sumX, sumY);
+    const bool finite1 = AddCoordinates(cloud1, 0, cloud1.Count(), sumX, sumY);
+    if (!finite1 || !AddCoordinates(cloud2, 0, cloud2.Count(), sumX, sumY)) {
+        sumX = sumY = 0;
+        AddCoordinatesChecked(cloud1, sumX, sumY);
+        AddCoordinatesChecked(cloud2, sumX, sumY);
+    }
     const double meanX = FloatStore(FloatDivide(sumX, n));
     const double meanY = FloatStore(FloatDivide(sumY, n));
 
-    // Every centred value and scatter term is finite or overflows: whichever point overflows
-    // first, the fault is the same.
     TScatter scatter;
     scatter.Add(cloud1, 0, cloud1.Count(), meanX, meanY);
     scatter.Add(cloud2, 0, cloud2.Count(), meanX, meanY);
