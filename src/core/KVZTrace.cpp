@@ -38,9 +38,8 @@ TDrawBounds DrawBounds(const TKVZEllipse& ellipse) {
 
 // Draws candidates until one lies inside the axis-aligned ellipse: the four draws of each
 // candidate in their order, both coordinates anew every time.
-TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, TKVZRandom& random) {
+TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds, TKVZRandom& random) {
     const TKVZPoint& center = ellipse.Center;
-    const TDrawBounds bounds = DrawBounds(ellipse);
     TKVZPoint point;
     do {
         const std::int32_t a = random.Below(bounds.X);
@@ -87,6 +86,12 @@ TKVZPoint Turn(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
     point.X = FloatStore(center.X + r * cosine);
     point.Y = FloatStore(center.Y + r * sine);
     return point;
+}
+
+// True when every pixel of the mark lies within one pixel of the point in both directions.
+bool NearMark(const TKVZMarkStyle& style) {
+    return std::all_of(style.Offsets.begin(), style.Offsets.end(),
+                       [](const auto& o) { return std::abs(o[0]) <= 1 && std::abs(o[1]) <= 1; });
 }
 
 // A pixel coordinate as a 32-bit column or row; anything beyond that range is off the bitmap.
@@ -178,10 +183,23 @@ private:
 } // namespace
 
 TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
-    return Turn(ellipse, DrawCandidate(ellipse, random));
+    return Turn(ellipse, DrawCandidate(ellipse, DrawBounds(ellipse), random));
 }
 
 void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& style) {
+    // A mark within one pixel of a point well inside the range of truncation: no truncation can
+    // fault, so each of the three columns and rows is truncated once instead of once per pixel.
+    constexpr double Safe = 4611686018427387904.0; // 2^62
+    if (NearMark(style) && std::fabs(point.X) < Safe && std::fabs(point.Y) < Safe) {
+        std::int64_t columns[3], rows[3];
+        for (int i = -1; i <= 1; ++i) {
+            columns[i + 1] = FloatTrunc(static_cast<TExtended>(point.X) + i);
+            rows[i + 1] = FloatTrunc(static_cast<TExtended>(point.Y) + i);
+        }
+        for (const auto& offset : style.Offsets)
+            bitmap.SetPixel(columns[offset[0] + 1], rows[offset[1] + 1], style.Color);
+        return;
+    }
     for (const auto& offset : style.Offsets) {
         const std::int64_t column = FloatTrunc(static_cast<TExtended>(point.X) + offset[0]);
         const std::int64_t row = FloatTrunc(static_cast<TExtended>(point.Y) + offset[1]);
@@ -195,12 +213,9 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
         return;
     cloud.Reserve(cloud.Count() + static_cast<std::size_t>(count));
     const TDrawBounds bounds = DrawBounds(ellipse);
-    const bool nearMark =
-        std::all_of(style.Offsets.begin(), style.Offsets.end(),
-                    [](const auto& o) { return std::abs(o[0]) <= 1 && std::abs(o[1]) <= 1; });
-    if (!nearMark || !TOffsetTable::Pays(bounds, count)) {
+    if (!NearMark(style) || !TOffsetTable::Pays(bounds, count)) {
         for (std::int32_t i = 0; i < count; ++i) {
-            const TKVZPoint point = SamplePoint(ellipse, random);
+            const TKVZPoint point = Turn(ellipse, DrawCandidate(ellipse, bounds, random));
             PlotMark(bitmap, point, style);
             cloud.Add(point);
         }
