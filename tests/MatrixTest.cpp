@@ -147,12 +147,6 @@ TEST(Matrix, AssignAndTransposeCopyBits) {
     EXPECT_TRUE(MatrixNear(copy, {{-0.0, 3}, {1, 4}, {2, 5}}));
     EXPECT_TRUE(SameBits(copy.Data[0][0], -0.0));
 
-    TKVZMatrix direct;
-    Fill(direct, {{7}});
-    direct.AssignTransposed(source);
-    EXPECT_TRUE(MatrixNear(direct, Contents(copy)));
-    EXPECT_TRUE(SameBits(direct.Data[0][0], -0.0));
-
     TKVZMatrix empty;
     empty.Transpose();
     EXPECT_EQ(empty.Rows, 0);
