@@ -1,6 +1,7 @@
 #include "KVZAnalyses.h"
 #include "KVZTrace.h"
 #include "TestHelpers.h"
+#include "TestSeed.h"
 
 #include <Eigen/Dense>
 
@@ -24,17 +25,19 @@ struct TSampled {
     TKVZCloud Cloud1, Cloud2;
 };
 
-TSampled Sample(std::uint32_t seed, int count, double x1, double y1, double major1, double minor1,
-                double theta1, double x2, double y2, double major2, double minor2, double theta2) {
+// Both clouds as Trace samples them: count points in each, cloud 1 first, one generator.
+TSampled Sample(std::uint32_t seed, int count1, const TKVZEllipse& e1, int count2,
+                const TKVZEllipse& e2) {
     TSampled s;
-    const TKVZEllipse e1 = MakeEllipse(x1, y1, major1, minor1, theta1);
-    const TKVZEllipse e2 = MakeEllipse(x2, y2, major2, minor2, theta2);
-    TKVZRandom random(seed);
+    TKVZRandom random(TestSeed(seed));
     TKVZBitmap bitmap(473, 369);
-    SampleCloud(e1, count, s.Cloud1, bitmap, Cloud1Style, random);
-    SampleCloud(e2, count, s.Cloud2, bitmap, Cloud2Style, random);
+    SampleCloud(e1, count1, s.Cloud1, bitmap, Cloud1Style, random);
+    SampleCloud(e2, count2, s.Cloud2, bitmap, Cloud2Style, random);
     return s;
 }
+
+const TKVZEllipse Default1 = MakeEllipse(150, 150, 100, 20, 0.5);
+const TKVZEllipse Default2 = MakeEllipse(100, 250, 100, 30, 2.0);
 
 // The angle between the segment and a direction, in radians, folded into [0, pi/2].
 double AngleTo(const TKVZSegment& segment, double dx, double dy) {
@@ -116,7 +119,7 @@ TEST(Analyses, OneCloudEmptyGivesThatCloudsPrincipalAxis) {
 
 TEST(Analyses, SampledCloudsAgreeWithEigen) {
     for (std::uint32_t seed : {1u, 2u, 3u}) {
-        const TSampled s = Sample(seed, 1000, 150, 150, 100, 20, 0.5, 100, 250, 100, 30, 2.0);
+        const TSampled s = Sample(seed, 1000, Default1, 1000, Default2);
         const Eigen::MatrixX2d p1 = Points(s.Cloud1), p2 = Points(s.Cloud2);
         Eigen::MatrixX2d pooled(p1.rows() + p2.rows(), 2);
         pooled << p1, p2;
@@ -143,7 +146,8 @@ TEST(Analyses, SampledCloudsAgreeWithEigen) {
 
 TEST(Analyses, UprightCloudsSideBySide) {
     // Half-axes 10 along X and 100 along Y, 60 pixels apart along X.
-    const TSampled s = Sample(11, 1000, 200, 180, 100, 10, 0, 260, 180, 100, 10, 0);
+    const TSampled s = Sample(11, 1000, MakeEllipse(200, 180, 100, 10, 0), 1000,
+                              MakeEllipse(260, 180, 100, 10, 0));
     const TKVZSegment afd = DiscriminantAxis(s.Cloud1, s.Cloud2);
     const TKVZSegment acp = PrincipalAxis(s.Cloud1, s.Cloud2);
     EXPECT_LT(AngleTo(afd, 1, 0), 0.1);
@@ -160,4 +164,45 @@ TEST(Analyses, SegmentEndsOffTheBitmapAreClipped) {
     for (int x = 0; x < 50; ++x)
         EXPECT_EQ(bitmap.Pixel(x, 10), clMaroon) << x;
     EXPECT_EQ(bitmap.Pixel(10, 9), clWhite);
+}
+
+TEST(Analyses, UnequalCloudsWeighTheGrandMeanByCount) {
+    // The discriminant axis runs through the mean of all points, each cloud weighed by its
+    // count, not through the midpoint of the two cloud means; its direction is W^-1 (m1 - m2).
+    struct TCase {
+        const char* Name;
+        TKVZCloud Cloud1, Cloud2;
+    };
+    const TSampled big = Sample(21, 50, Default1, 3000, Default2);
+    const TCase cases[] = {
+        {"four and three", MakeCloud({{10, 20}, {30, 25}, {20, 60}, {40, 70}}),
+         MakeCloud({{200, 40}, {230, 90}, {260, 50}})},
+        {"fifty and three thousand", big.Cloud1, big.Cloud2},
+        {"three thousand and fifty", big.Cloud2, big.Cloud1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Eigen::MatrixX2d p1 = Points(c.Cloud1), p2 = Points(c.Cloud2);
+        const Eigen::RowVector2d m1 = p1.colwise().mean(), m2 = p2.colwise().mean();
+        const double n1 = static_cast<double>(p1.rows()), n2 = static_cast<double>(p2.rows());
+        const Eigen::RowVector2d grand = (n1 * m1 + n2 * m2) / (n1 + n2);
+        const Eigen::MatrixX2d c1 = p1.rowwise() - m1, c2 = p2.rowwise() - m2;
+        const Eigen::Matrix2d within = c1.transpose() * c1 + c2.transpose() * c2;
+        Eigen::Vector2d v = within.ldlt().solve((m1 - m2).transpose()).normalized();
+        if (v(1) < 0) // the second component is made positive
+            v = -v;
+        const TKVZSegment afd = DiscriminantAxis(c.Cloud1, c.Cloud2);
+        // Each end is the truncation of grand -/+ 200 v: within a pixel of it.
+        EXPECT_NEAR(static_cast<double>(afd.X1), grand(0) - AxisHalfLength * v(0), 1.0);
+        EXPECT_NEAR(static_cast<double>(afd.Y1), grand(1) - AxisHalfLength * v(1), 1.0);
+        EXPECT_NEAR(static_cast<double>(afd.X2), grand(0) + AxisHalfLength * v(0), 1.0);
+        EXPECT_NEAR(static_cast<double>(afd.Y2), grand(1) + AxisHalfLength * v(1), 1.0);
+    }
+    // By hand: the grand mean (790 / 7, 355 / 7) = (112.86, 50.71), the midpoint of the cloud
+    // means (127.5, 51.875) would move the ends by 14 pixels.
+    const TKVZSegment afd = DiscriminantAxis(cases[0].Cloud1, cases[0].Cloud2);
+    EXPECT_EQ(afd.X1, 308);
+    EXPECT_EQ(afd.Y1, 8);
+    EXPECT_EQ(afd.X2, -82);
+    EXPECT_EQ(afd.Y2, 93);
 }

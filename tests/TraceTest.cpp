@@ -1,5 +1,6 @@
 #include "KVZTrace.h"
 #include "TestHelpers.h"
+#include "TestSeed.h"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@ double TurnedEllipseSum(const TKVZEllipse& e, const TKVZPoint& p) {
 TEST(Trace, SampledPointsFillTheEllipseTurnedByMinusTheta) {
     for (double theta : {0.0, 0.5, 2.0, -1.0}) {
         const TKVZEllipse e = MakeEllipse(150, 150, 100, 20, theta);
-        TKVZRandom random(1234);
+        TKVZRandom random(TestSeed(1234));
         TKVZBitmap bitmap(473, 369);
         TKVZCloud cloud;
         SampleCloud(e, 2000, cloud, bitmap, Cloud1Style, random);
@@ -43,7 +44,7 @@ TEST(Trace, SampledPointsFillTheEllipseTurnedByMinusTheta) {
 
 TEST(Trace, UnitSemiAxesPutEveryPointOnTheCentre) {
     const TKVZEllipse e = MakeEllipse(10, 20, 1, 1, 0.3);
-    TKVZRandom random(5);
+    TKVZRandom random(TestSeed(5));
     TKVZBitmap bitmap(40, 40);
     TKVZCloud cloud;
     SampleCloud(e, 50, cloud, bitmap, Cloud2Style, random);
@@ -55,7 +56,7 @@ TEST(Trace, UnitSemiAxesPutEveryPointOnTheCentre) {
 }
 
 TEST(Trace, NegativeSemiAxes) {
-    TKVZRandom random(9);
+    TKVZRandom random(TestSeed(9));
     TKVZBitmap bitmap(10, 10);
     // Major -100, Minor 20: R = 20, every candidate within 19 pixels along both axes.
     TKVZCloud square;
@@ -78,16 +79,35 @@ TEST(Trace, NegativeSemiAxes) {
     EXPECT_EQ(centre[19].Y, 4);
 }
 
+// The first candidate's X offset from a generator in this state: a from 0 .. R - 1 and its sign.
+std::int64_t FirstXOffset(TKVZRandom random, std::int64_t range) {
+    const std::int64_t a = random.Below(range);
+    const std::int64_t s = random.Below(2);
+    return a * (1 - 2 * s);
+}
+
 TEST(Trace, ZeroSemiAxisFaultsOnTheFirstCandidate) {
-    TKVZRandom random(1);
+    // A zero Minor faults on the X term: x / 0 when the X offset is not zero, 0 / 0 when it is.
+    // Both cases come up among a few hundred seeds; each seed's own offset selects the message.
+    bool sawZero = false, sawNonZero = false;
+    for (std::uint32_t seed = TestSeed(1); !(sawZero && sawNonZero); ++seed) {
+        TKVZRandom random(seed);
+        const bool zero = FirstXOffset(random, 100) == 0;
+        if (zero ? sawZero : sawNonZero)
+            continue;
+        (zero ? sawZero : sawNonZero) = true;
+        TKVZBitmap bitmap(10, 10);
+        TKVZCloud cloud;
+        const std::string fault = FaultOf([&] {
+            SampleCloud(MakeEllipse(5, 5, 100, 0, 0), 10, cloud, bitmap, Cloud1Style, random);
+        });
+        EXPECT_EQ(fault, zero ? InvalidOpMessage : ZeroDivideMessage) << seed;
+        EXPECT_EQ(cloud.Count(), 0u);
+    }
+    // With R = 0 the candidate is the centre itself: 0 / 0.
+    TKVZRandom random(TestSeed(1));
     TKVZBitmap bitmap(10, 10);
     TKVZCloud cloud;
-    // R = 100: the first candidate is almost surely off the centre.
-    const std::string fault = FaultOf(
-        [&] { SampleCloud(MakeEllipse(5, 5, 100, 0, 0), 10, cloud, bitmap, Cloud1Style, random); });
-    EXPECT_TRUE(fault == ZeroDivideMessage || fault == InvalidOpMessage) << fault;
-    EXPECT_EQ(cloud.Count(), 0u);
-    // With R = 0 the candidate is the centre itself: 0 / 0.
     EXPECT_EQ(FaultOf([&] {
                   SampleCloud(MakeEllipse(5, 5, 0, 0, 0), 10, cloud, bitmap, Cloud1Style, random);
               }),
@@ -125,7 +145,9 @@ TEST(Trace, MarksTruncateTheSumAndClip) {
     TKVZPoint far;
     far.X = -4294967296.0;
     far.Y = 4294967296.0;
+    const std::vector<std::uint32_t> before(cross.Rgb32(), cross.Rgb32() + 36);
     PlotMark(cross, far, Cloud1Style);
+    EXPECT_EQ(std::vector<std::uint32_t>(cross.Rgb32(), cross.Rgb32() + 36), before);
 }
 
 TEST(Trace, LargeCloudsMatchPointByPointSampling) {
@@ -133,7 +155,7 @@ TEST(Trace, LargeCloudsMatchPointByPointSampling) {
     // points and pixels that sampling one point at a time gives from the same seed.
     for (double theta : {0.5, -2.0}) {
         const TKVZEllipse e = MakeEllipse(-3, 360, 30, -12, theta);
-        TKVZRandom batchRandom(99), singleRandom(99);
+        TKVZRandom batchRandom(TestSeed(99)), singleRandom(TestSeed(99));
         TKVZBitmap batchBitmap(60, 370), singleBitmap(60, 370);
         TKVZCloud batch;
         SampleCloud(e, 20000, batch, batchBitmap, Cloud2Style, batchRandom);
@@ -162,7 +184,7 @@ TEST(Trace, LongThinEllipsesEndPromptly) {
     // in a billion; the cloud still fills the ellipse and is sampled at once.
     for (double minor : {1.0, -1.0}) {
         const TKVZEllipse e = MakeEllipse(0, 0, 2147483647, minor, 0);
-        TKVZRandom random(3);
+        TKVZRandom random(TestSeed(3));
         TKVZBitmap bitmap(10, 10);
         TKVZCloud cloud;
         SampleCloud(e, 2000, cloud, bitmap, Cloud1Style, random);
