@@ -46,11 +46,11 @@ public:
     bool Add(const TKVZMatrix& other);
 
     // Result := self x other. False, with result untouched, when Cols != other.Rows. Otherwise
-    // result is re-dimensioned to Rows x other.Cols and element (i, j) sums self(i, k) x other(k, j)
-    // for k ascending, rounded after every term; elements are formed row after row. With
-    // Cols = 0 the result is all zeros. Result may be self or other: the product is then formed
-    // in a temporary and taken over at the end (also when a fault ends it, so result holds the
-    // partial product as it would if it were a third matrix).
+    // result is re-dimensioned to Rows x other.Cols and element (i, j) sums self(i, k) x other(k,
+    // j) for k ascending, rounded after every term; elements are formed row after row. With Cols =
+    // 0 the result is all zeros. Result may be self or other: the product is then formed in a
+    // temporary and taken over at the end (also when a fault ends it, so result holds the partial
+    // product as it would if it were a third matrix).
     bool Multiply(const TKVZMatrix& other, TKVZMatrix& result) const;
 
     // Every element multiplied by factor, row after row.

@@ -36,21 +36,73 @@ TDrawBounds DrawBounds(const TKVZEllipse& ellipse) {
             std::min<std::int64_t>(range, FloatTrunc(std::fabs(ellipse.Major)) + 1)};
 }
 
+// InEllipse for a candidate at a whole-number offset (dx, dy) from a whole-number centre, with
+// whole-number semi-axes: the test dx^2 / Minor^2 + dy^2 / Major^2 <= 1 is decided exactly in
+// integers, as (dx Major)^2 + (dy Minor)^2 - (Minor Major)^2 <= 0, wherever that difference is so
+// far from 0 that the rounded test cannot decide otherwise (its relative error is below 2^-62);
+// InEllipse itself decides the rest, and every ellipse that does not fit these conditions. Two
+// integer products instead of two divisions in extended precision.
+class TMembership {
+public:
+    explicit TMembership(const TKVZEllipse& ellipse) : Ellipse(ellipse) {
+        const auto whole = [](double v) {
+            return std::fabs(v) <= 2147483648.0 && v == std::trunc(v);
+        };
+        Exact = whole(ellipse.Center.X) && whole(ellipse.Center.Y) && whole(ellipse.Minor) &&
+                whole(ellipse.Major) && ellipse.Minor != 0 && ellipse.Major != 0;
+        if (!Exact)
+            return;
+        const auto minor = static_cast<std::int64_t>(ellipse.Minor);
+        const auto major = static_cast<std::int64_t>(ellipse.Major);
+        Minor2 = minor * minor;
+        Major2 = major * major;
+        Boundary = static_cast<TWide>(Minor2) * Major2;
+        Margin = (Boundary >> 60) + 1;
+    }
+
+    // The offsets are those of the candidate point, whose magnitudes are below 2^31.
+    bool Inside(std::int64_t dx, std::int64_t dy, const TKVZPoint& candidate) const {
+        if (Exact) {
+            const TWide d = static_cast<TWide>(dx * dx) * Major2 +
+                            static_cast<TWide>(dy * dy) * Minor2 - Boundary;
+            if (d > Margin)
+                return false;
+            if (d < -Margin)
+                return true;
+        }
+        return InEllipse(Ellipse, candidate);
+    }
+
+private:
+    __extension__ typedef __int128 TWide;
+
+    const TKVZEllipse& Ellipse;
+    bool Exact = false;
+    std::int64_t Minor2 = 0;
+    std::int64_t Major2 = 0;
+    TWide Boundary = 0; // Minor^2 Major^2
+    TWide Margin = 0;   // above Boundary / 2^60
+};
+
 // Draws candidates until one lies inside the axis-aligned ellipse: the four draws of each
 // candidate in their order, both coordinates anew every time.
-TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds, TKVZRandom& random) {
+TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds,
+                        const TMembership& membership, TKVZRandom& random) {
     const TKVZPoint& center = ellipse.Center;
     TKVZPoint point;
-    do {
+    for (;;) {
         const std::int32_t a = random.Below(bounds.X);
         const std::int32_t s = random.Below(2);
         const std::int32_t b = random.Below(bounds.Y);
         const std::int32_t t = random.Below(2);
+        const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
+        const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
         // Whole numbers well inside the 53-bit range: exact.
-        point.X = center.X + static_cast<double>(a) * (1 - 2 * s);
-        point.Y = center.Y + static_cast<double>(b) * (1 - 2 * t);
-    } while (!InEllipse(ellipse, point));
-    return point;
+        point.X = center.X + static_cast<double>(dx);
+        point.Y = center.Y + static_cast<double>(dy);
+        if (membership.Inside(dx, dy, point))
+            return point;
+    }
 }
 
 // Sine and cosine in extended precision. On x86 the FPU's own instruction computes both at once,
@@ -126,7 +178,7 @@ public:
     }
 
     TOffsetTable(const TKVZEllipse& ellipse, const TDrawBounds& bounds)
-        : Ellipse(ellipse), ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
+        : Ellipse(ellipse), Membership(ellipse), ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
           ReachY(std::max<std::int64_t>(bounds.Y, 1) - 1), Side(2 * ReachX + 1),
           States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown) {}
 
@@ -147,7 +199,7 @@ public:
                 TKVZPoint candidate;
                 candidate.X = Ellipse.Center.X + static_cast<double>(dx);
                 candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
-                if (state == Unknown && !InEllipse(Ellipse, candidate)) {
+                if (state == Unknown && !Membership.Inside(dx, dy, candidate)) {
                     state = Rejected;
                     continue;
                 }
@@ -173,6 +225,7 @@ private:
     static constexpr std::uint32_t FirstTurned = 2;
 
     const TKVZEllipse& Ellipse;
+    TMembership Membership;
     std::int64_t ReachX; // largest offset magnitudes, one less than the draw bounds
     std::int64_t ReachY;
     std::int64_t Side; // entries per row of States
@@ -183,7 +236,7 @@ private:
 } // namespace
 
 TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
-    return Turn(ellipse, DrawCandidate(ellipse, DrawBounds(ellipse), random));
+    return Turn(ellipse, DrawCandidate(ellipse, DrawBounds(ellipse), TMembership(ellipse), random));
 }
 
 void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& style) {
@@ -214,8 +267,10 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
     cloud.Reserve(cloud.Count() + static_cast<std::size_t>(count));
     const TDrawBounds bounds = DrawBounds(ellipse);
     if (!NearMark(style) || !TOffsetTable::Pays(bounds, count)) {
+        const TMembership membership(ellipse);
         for (std::int32_t i = 0; i < count; ++i) {
-            const TKVZPoint point = Turn(ellipse, DrawCandidate(ellipse, bounds, random));
+            const TKVZPoint point =
+                Turn(ellipse, DrawCandidate(ellipse, bounds, membership, random));
             PlotMark(bitmap, point, style);
             cloud.Add(point);
         }
