@@ -146,44 +146,33 @@ bool NearMark(const TKVZMarkStyle& style) {
                        [](const auto& o) { return std::abs(o[0]) <= 1 && std::abs(o[1]) <= 1; });
 }
 
-// A pixel coordinate as a 32-bit column or row; anything beyond that range is off the bitmap.
-std::int32_t PixelCoordinate(TExtended value) {
-    const std::int64_t truncated = FloatTrunc(value);
-    if (truncated < std::numeric_limits<std::int32_t>::min() + 1 ||
-        truncated > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(truncated);
-}
-
 // Large clouds meet the same few candidate offsets over and over: with draw bounds Bx and By
-// there are (2 Bx - 1)(2 By - 1) of them, and the membership test, the turned point and its mark's
-// pixels are functions of the offset alone. This table computes each of them once, exactly as for a
-// single point, and replays them: the points, the pixels and the faults are those of the direct
-// route.
+// there are (2 Bx - 1)(2 By - 1) of them, and the membership test, the turned point and its mark
+// are functions of the offset alone. This table decides each offset once, exactly as for a single
+// point, and replays it: the points, the pixels and the faults are those of the direct route. One
+// byte of state and the turned point per offset, side by side, so that a repeated offset costs
+// two independent loads.
 class TOffsetTable {
 public:
-    struct TTurned {
-        TKVZPoint Point;
-        std::int32_t Columns[3]; // trunc(X + i) for i = -1, 0, +1
-        std::int32_t Rows[3];
-        bool Plotted = false; // its mark is on the bitmap already, in this cloud's colour
-    };
-
-    // Worth it when the cloud draws many more candidates than there are offsets.
+    // Worth it when the cloud draws more candidates than there are offsets; the table then takes
+    // at most 34 bytes per point.
     static bool Pays(const TDrawBounds& bounds, std::int32_t count) {
         const std::int64_t width = 2 * std::max<std::int64_t>(bounds.X, 1) - 1;
         const std::int64_t height = 2 * std::max<std::int64_t>(bounds.Y, 1) - 1;
         return width <= 8192 && height <= 8192 &&
-               width * height <= 8 * static_cast<std::int64_t>(count);
+               width * height <= 2 * static_cast<std::int64_t>(count);
     }
 
     TOffsetTable(const TKVZEllipse& ellipse, const TDrawBounds& bounds)
         : Ellipse(ellipse), Membership(ellipse), ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
           ReachY(std::max<std::int64_t>(bounds.Y, 1) - 1), Side(2 * ReachX + 1),
-          States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown) {}
+          States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown),
+          Points(States.size()) {}
 
-    // The next point of the cloud, drawn with the same four draws per candidate.
-    TTurned& Sample(TKVZRandom& random) {
+    // The next point of the cloud, drawn with the same four draws per candidate. An offset met
+    // for the first time is turned and its mark plotted; nothing else draws while the cloud is
+    // sampled, so a mark set once stays as it is.
+    const TKVZPoint& Sample(TKVZRandom& random, TKVZBitmap& bitmap, const TKVZMarkStyle& style) {
         for (;;) {
             const std::int32_t a = random.Below(ReachX + 1);
             const std::int32_t s = random.Below(2);
@@ -191,46 +180,38 @@ public:
             const std::int32_t t = random.Below(2);
             const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
             const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
-            std::uint32_t& state =
-                States[static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX))];
+            const auto index = static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX));
+            std::uint8_t& state = States[index];
+            if (state == Accepted)
+                return Points[index];
             if (state == Rejected)
                 continue;
-            if (state < FirstTurned) {
-                TKVZPoint candidate;
-                candidate.X = Ellipse.Center.X + static_cast<double>(dx);
-                candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
-                if (state == Unknown && !Membership.Inside(dx, dy, candidate)) {
-                    state = Rejected;
-                    continue;
-                }
-                TTurned turned;
-                turned.Point = Turn(Ellipse, candidate);
-                for (int i = -1; i <= 1; ++i) {
-                    turned.Columns[i + 1] =
-                        PixelCoordinate(static_cast<TExtended>(turned.Point.X) + i);
-                    turned.Rows[i + 1] =
-                        PixelCoordinate(static_cast<TExtended>(turned.Point.Y) + i);
-                }
-                Turned.push_back(turned);
-                state = static_cast<std::uint32_t>(Turned.size() - 1) + FirstTurned;
+            TKVZPoint candidate;
+            candidate.X = Ellipse.Center.X + static_cast<double>(dx);
+            candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
+            if (!Membership.Inside(dx, dy, candidate)) {
+                state = Rejected;
+                continue;
             }
-            return Turned[state - FirstTurned];
+            Points[index] = Turn(Ellipse, candidate);
+            PlotMark(bitmap, Points[index], style);
+            state = Accepted;
+            return Points[index];
         }
     }
 
 private:
-    // A state is Unknown, Rejected (outside the ellipse), or FirstTurned + the index in Turned.
-    static constexpr std::uint32_t Unknown = 0;
-    static constexpr std::uint32_t Rejected = 1;
-    static constexpr std::uint32_t FirstTurned = 2;
+    static constexpr std::uint8_t Unknown = 0;
+    static constexpr std::uint8_t Rejected = 1; // outside the ellipse
+    static constexpr std::uint8_t Accepted = 2; // turned, in Points, and plotted
 
     const TKVZEllipse& Ellipse;
     TMembership Membership;
     std::int64_t ReachX; // largest offset magnitudes, one less than the draw bounds
     std::int64_t ReachY;
     std::int64_t Side; // entries per row of States
-    std::vector<std::uint32_t> States;
-    std::vector<TTurned> Turned;
+    std::vector<std::uint8_t> States;
+    std::vector<TKVZPoint> Points;
 };
 
 } // namespace
@@ -266,7 +247,7 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
         return;
     cloud.Reserve(cloud.Count() + static_cast<std::size_t>(count));
     const TDrawBounds bounds = DrawBounds(ellipse);
-    if (!NearMark(style) || !TOffsetTable::Pays(bounds, count)) {
+    if (!TOffsetTable::Pays(bounds, count)) {
         const TMembership membership(ellipse);
         for (std::int32_t i = 0; i < count; ++i) {
             const TKVZPoint point =
@@ -277,15 +258,6 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
         return;
     }
     TOffsetTable table(ellipse, bounds);
-    for (std::int32_t i = 0; i < count; ++i) {
-        auto& turned = table.Sample(random);
-        // Nothing else draws while the cloud is sampled, so a mark set once stays as it is.
-        if (!turned.Plotted) {
-            for (const auto& offset : style.Offsets)
-                bitmap.SetPixel(turned.Columns[offset[0] + 1], turned.Rows[offset[1] + 1],
-                                style.Color);
-            turned.Plotted = true;
-        }
-        cloud.Add(turned.Point);
-    }
+    for (std::int32_t i = 0; i < count; ++i)
+        cloud.Add(table.Sample(random, bitmap, style));
 }
