@@ -169,11 +169,16 @@ public:
           States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown),
           Points(States.size()) {}
 
-    // The next point of the cloud, drawn with the same four draws per candidate. An offset met
-    // for the first time is turned and its mark plotted; nothing else draws while the cloud is
-    // sampled, so a mark set once stays as it is.
-    const TKVZPoint& Sample(TKVZRandom& random, TKVZBitmap& bitmap, const TKVZMarkStyle& style) {
-        for (;;) {
+    // Samples count points into the cloud, drawn with the same four draws per candidate as one
+    // point at a time. Every candidate is written past the cloud's end and kept when its offset
+    // is accepted, so that the loop does not branch on the outcome (a quarter of the default
+    // ellipses' candidates are rejected, at random). An offset met for the first time is
+    // decided, turned and plotted on the spot; nothing else draws while the cloud is sampled,
+    // so a mark set once stays as it is.
+    void Sample(std::int32_t count, TKVZCloud& cloud, TKVZRandom& random, TKVZBitmap& bitmap,
+                const TKVZMarkStyle& style) {
+        const std::size_t end = cloud.Count() + static_cast<std::size_t>(count);
+        while (cloud.Count() < end) {
             const std::int32_t a = random.Below(ReachX + 1);
             const std::int32_t s = random.Below(2);
             const std::int32_t b = random.Below(ReachY + 1);
@@ -181,22 +186,10 @@ public:
             const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
             const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
             const auto index = static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX));
-            std::uint8_t& state = States[index];
-            if (state == Accepted)
-                return Points[index];
-            if (state == Rejected)
-                continue;
-            TKVZPoint candidate;
-            candidate.X = Ellipse.Center.X + static_cast<double>(dx);
-            candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
-            if (!Membership.Inside(dx, dy, candidate)) {
-                state = Rejected;
-                continue;
-            }
-            Points[index] = Turn(Ellipse, candidate);
-            PlotMark(bitmap, Points[index], style);
-            state = Accepted;
-            return Points[index];
+            std::uint8_t state = States[index];
+            if (state == Unknown) [[unlikely]]
+                state = Decide(index, dx, dy, bitmap, style);
+            cloud.AddIf(Points[index], state == Accepted);
         }
     }
 
@@ -212,6 +205,20 @@ private:
     std::int64_t Side; // entries per row of States
     std::vector<std::uint8_t> States;
     std::vector<TKVZPoint> Points;
+
+    // The membership test of an offset not met before; an accepted one is turned and plotted.
+    // The state is set only once the turned point is kept, so a fault leaves it unknown.
+    std::uint8_t Decide(std::size_t index, std::int64_t dx, std::int64_t dy, TKVZBitmap& bitmap,
+                        const TKVZMarkStyle& style) {
+        TKVZPoint candidate;
+        candidate.X = Ellipse.Center.X + static_cast<double>(dx);
+        candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
+        if (!Membership.Inside(dx, dy, candidate))
+            return States[index] = Rejected;
+        Points[index] = Turn(Ellipse, candidate);
+        PlotMark(bitmap, Points[index], style);
+        return States[index] = Accepted;
+    }
 };
 
 } // namespace
@@ -257,7 +264,5 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
         }
         return;
     }
-    TOffsetTable table(ellipse, bounds);
-    for (std::int32_t i = 0; i < count; ++i)
-        cloud.Add(table.Sample(random, bitmap, style));
+    TOffsetTable(ellipse, bounds).Sample(count, cloud, random, bitmap, style);
 }
