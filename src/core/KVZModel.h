@@ -47,14 +47,11 @@ public:
             Reserve(Size < 8 ? 8 : 2 * Size);
         Points()[Size++] = point;
     }
-    // Writes the point after the last one and keeps it only when keep is true: a sampler can
-    // append the outcome of a test without branching on it.
-    void AddIf(const TKVZPoint& point, bool keep) {
-        if (Size == Capacity) [[unlikely]]
-            Reserve(Size < 8 ? 8 : 2 * Size);
-        Points()[Size] = point;
-        Size += keep ? 1 : 0;
-    }
+    // For a sampler that appends without branching on each outcome: after Reserve, it writes
+    // candidates into the room after the last point, Spare()[0 .. Capacity - Count - 1], and
+    // Keep(k) appends the first k of them.
+    TKVZPoint* Spare() { return Points() + Size; }
+    void Keep(std::size_t count) { Size += count; }
     // Destroys every point and releases their storage.
     void Clear();
     // Room for count points in one allocation, so that a large cloud does not grow by copies.

@@ -177,8 +177,16 @@ public:
     // so a mark set once stays as it is.
     void Sample(std::int32_t count, TKVZCloud& cloud, TKVZRandom& random, TKVZBitmap& bitmap,
                 const TKVZMarkStyle& style) {
-        const std::size_t end = cloud.Count() + static_cast<std::size_t>(count);
-        while (cloud.Count() < end) {
+        // The kept count lives in a local, not in the cloud, so that it is no chain through
+        // memory; it is handed over at the end, or when a fault ends the sampling.
+        struct TKept {
+            TKVZCloud& Cloud;
+            std::size_t Count = 0;
+            ~TKept() { Cloud.Keep(Count); }
+        } kept{cloud};
+        TKVZPoint* const out = cloud.Spare(); // room for count points: the caller reserved it
+        const auto wanted = static_cast<std::size_t>(count);
+        while (kept.Count < wanted) {
             const std::int32_t a = random.Below(ReachX + 1);
             const std::int32_t s = random.Below(2);
             const std::int32_t b = random.Below(ReachY + 1);
@@ -189,7 +197,8 @@ public:
             std::uint8_t state = States[index];
             if (state == Unknown) [[unlikely]]
                 state = Decide(index, dx, dy, bitmap, style);
-            cloud.AddIf(Points[index], state == Accepted);
+            out[kept.Count] = Points[index];
+            kept.Count += state == Accepted ? 1 : 0;
         }
     }
 
