@@ -71,10 +71,11 @@ for (const b of JSON.parse(fs.readFileSync(nativeFile, "utf8")).benchmarks) {
   if (kind) native[`${kind}/${points}`] = b.real_time;
 }
 for (const points of Object.keys(browser))
-  for (const [name, ms] of Object.entries(browser[points])) {
+  for (const [name, { Click, Handler }] of Object.entries(browser[points])) {
     const own = native[`${name}/${points}`];
-    console.log(`  ${name.padEnd(5)} ${String(points).padStart(7)} points: browser ${ms.toFixed(2).padStart(9)} ms, ` +
-      `native ${own === undefined ? "?" : own.toFixed(2).padStart(9)} ms` +
-      (own ? `, ratio ${(ms / own).toFixed(2)}` : ""));
+    const ms = (value) => `${value.toFixed(2).padStart(8)} ms`;
+    console.log(`  ${name.padEnd(5)} ${String(points).padStart(7)} points: browser ${ms(Click)} ` +
+      `from the click, ${ms(Handler)} in the handler; native ${own === undefined ? "?" : ms(own)}` +
+      (own ? `; ratio ${(Click / own).toFixed(1)} (${(Handler / own).toFixed(1)})` : ""));
   }
 JS

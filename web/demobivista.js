@@ -17,8 +17,8 @@ const ErrorBox = document.getElementById("ErrorBox");
 let Core = null;
 let Busy = true;
 // For whoever watches the page: how many presses have ended, and the last one's button,
-// success and milliseconds from the click to the picture.
-const Watch = { Presses: 0, Button: "", Succeeded: false, Milliseconds: 0 };
+// success, and milliseconds from the click event to the picture and from the handler's start.
+const Watch = { Presses: 0, Button: "", Succeeded: false, Milliseconds: 0, HandlerMilliseconds: 0 };
 window.DemoBivista = Watch;
 
 // A text into the core: a field's index, or null for the decimal separator.
@@ -72,9 +72,10 @@ function NextFrame() {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
-async function Press(index, started) {
+async function Press(index, clicked) {
   if (Busy || ErrorBox.open)
     return;
+  const started = performance.now();
   Busy = true;
   Root.classList.add("busy");
   try {
@@ -96,7 +97,8 @@ async function Press(index, started) {
       Presses: Watch.Presses + 1,
       Button: Buttons[index],
       Succeeded: succeeded,
-      Milliseconds: performance.now() - started,
+      Milliseconds: performance.now() - clicked,
+      HandlerMilliseconds: performance.now() - started,
     });
     if (message)
       ShowError(message);

@@ -407,6 +407,50 @@ describe("the keyboard", () => {
   });
 });
 
+describe("the busy cursor", () => {
+  // The page's busy state at each of its changes during one press, in order.
+  async function BusyStatesDuring(page, id) {
+    await page.evaluate(() => {
+      window.BusyStates = [];
+      window.BusyObserver?.disconnect();
+      window.BusyObserver = new MutationObserver((records) => {
+        for (const record of records)
+          window.BusyStates.push(!(record.oldValue ?? "").split(" ").includes("busy"));
+      });
+      window.BusyObserver.observe(document.documentElement,
+        { attributeFilter: ["class"], attributeOldValue: true });
+    });
+    await Click(page, id);
+    return page.evaluate(() => window.BusyStates);
+  }
+
+  for (const points of [1000, 1000000]) {
+    test(`on while a handler runs, off afterwards, at ${points} points per cloud`, async () => {
+      const { page } = await Open();
+      await SetTexts(page, { eNbPoints: String(points) });
+      assert.deepEqual(await BusyStatesDuring(page, "ButtonTrace"), [true, false]);
+      assert.deepEqual(await BusyStatesDuring(page, "ButtonAFD"), [true, false]);
+      await page.close();
+    });
+  }
+
+  test("the wait cursor over every control while busy", async () => {
+    const { page } = await Open();
+    const cursors = await page.evaluate(() => {
+      const ids = ["PaintBox1", "Label3", "ButtonTrace", "eNbPoints"];
+      const read = () => ids.map((id) => getComputedStyle(document.getElementById(id)).cursor);
+      const idle = read();
+      document.documentElement.classList.add("busy");
+      const busy = read();
+      document.documentElement.classList.remove("busy");
+      return { idle, busy };
+    });
+    assert.deepEqual(cursors.busy, ["wait", "wait", "wait", "wait"]);
+    assert.ok(!cursors.idle.includes("wait"), `idle cursors: ${cursors.idle}`);
+    await page.close();
+  });
+});
+
 describe("timings", () => {
   // Medians of the milliseconds from the click to the picture, reported beside the native
   // core's; the bounds here only catch a page that hangs.
@@ -416,15 +460,19 @@ describe("timings", () => {
       writeFileSync(process.env.KVZ_WEB_TIMINGS, JSON.stringify(timings, null, 2));
   });
 
+  const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+  // The medians from the click event and from the handler's start to the picture.
   async function Measure(page, id, repeats) {
-    const times = [];
+    const fromClick = [];
+    const fromHandler = [];
     for (let i = 0; i < repeats; i++) {
       const result = await Click(page, id);
       assert.equal(result.Succeeded, true, `${id} failed`);
-      times.push(result.Milliseconds);
+      fromClick.push(result.Milliseconds);
+      fromHandler.push(result.HandlerMilliseconds);
     }
-    times.sort((a, b) => a - b);
-    return times[Math.floor(times.length / 2)];
+    return { Click: Median(fromClick), Handler: Median(fromHandler) };
   }
 
   for (const { points, repeats, bound } of [
@@ -437,11 +485,12 @@ describe("timings", () => {
       const row = {};
       for (const [name, id] of [["Trace", "ButtonTrace"], ["ACP", "ButtonACP"], ["AFD", "ButtonAFD"]]) {
         row[name] = await Measure(page, id, repeats);
-        assert.ok(row[name] < bound, `${name} took ${row[name]} ms`);
+        assert.ok(row[name].Click < bound, `${name} took ${row[name].Click} ms`);
       }
       timings[points] = row;
       console.log(`# browser, ${points} points per cloud: ` +
-        Object.entries(row).map(([k, v]) => `${k} ${v.toFixed(2)} ms`).join(", "));
+        Object.entries(row).map(([k, v]) => `${k} ${v.Click.toFixed(2)} ms ` +
+          `(handler ${v.Handler.toFixed(2)} ms)`).join(", "));
       const presses = ["trace", "acp", "afd"].flatMap((press) => Array(repeats).fill(press));
       AssertSamePicture(await CanvasRgba(page),
         Native({ texts: { eNbPoints: String(points) }, presses }).rgba);
