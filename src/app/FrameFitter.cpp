@@ -81,14 +81,14 @@ void TFrameFitter::Fit() {
     const QRect frame = Window->frameGeometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                            frame.right() - client.right(), frame.bottom() - client.bottom());
+    // No frame yet: the window manager has not framed the window, or there is none.
+    if (margins.isNull())
+        return;
     // Reached; or moved elsewhere after the fit for this frame, which is the user's to do.
     if (frame == Outer || (Attempts > 0 && margins == Fitted)) {
         Done = true;
         return;
     }
-    // No frame yet: the window manager has not framed the window, or there is none.
-    if (margins.isNull())
-        return;
     if (++Attempts > MaxAttempts) {
         Done = true;
         return;
