@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Controls.h"
 #include "KVZBitmap.h"
 #include "TestSeed.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
@@ -15,6 +17,12 @@
 #include <memory>
 #include <vector>
 
+#include <ostream>
+
+inline std::ostream& operator<<(std::ostream& out, const QRect& r) {
+    return out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
 // What an error box showed.
 struct TShownBox {
     QString Title;
@@ -24,9 +32,10 @@ struct TShownBox {
     Qt::WindowModality Modality;
 };
 
-// The box text for a refused text: the text quoted as typed, set apart by a first-strong
-// isolate and its pop; kind is "entière" or "en virgule flottante".
-inline QString Refusal(const QString& typed, const char* kind) {
+// The box text for a refused text: the text quoted as typed, each of its lines set apart by a
+// first-strong isolate and its pop; kind is "entière" or "en virgule flottante".
+inline QString Refusal(QString typed, const char* kind) {
+    typed.replace(QStringLiteral("\n"), QString::fromUtf8("\u2069\n\u2068"));
     return QString::fromUtf8("'\u2068") + typed +
            QString::fromUtf8("\u2069' n'est pas une valeur %1 correcte.")
                .arg(QString::fromUtf8(kind));

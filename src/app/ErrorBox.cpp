@@ -41,3 +41,24 @@ TErrorBox::TErrorBox(const QString& title, const QString& message, QWidget* pare
         delete layout()->replaceWidget(label, TextView);
     label->hide();
 }
+
+void TErrorBox::showEvent(QShowEvent* event) {
+    QMessageBox::showEvent(event);
+    // Centred over the window, the box may stand partly off the screen: bring it back whole.
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint shift;
+    if (frame.right() > available.right())
+        shift.rx() = available.right() - frame.right();
+    if (frame.bottom() > available.bottom())
+        shift.ry() = available.bottom() - frame.bottom();
+    if (frame.left() + shift.x() < available.left())
+        shift.rx() = available.left() - frame.left();
+    if (frame.top() + shift.y() < available.top())
+        shift.ry() = available.top() - frame.top();
+    if (!shift.isNull())
+        move(pos() + shift);
+}

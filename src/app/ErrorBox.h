@@ -14,6 +14,9 @@ public:
     // The view that holds a long message, or nullptr when the usual label holds it.
     QPlainTextEdit* LongTextView() const { return TextView; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QPlainTextEdit* TextView = nullptr;
 };
