@@ -71,10 +71,14 @@ protected:
                 OnBox(box);
         };
         Form->SeedRandom(TestSeed(20261222));
+        BeforeShow();
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         Form->PaintBox1->installEventFilter(&Paints);
     }
+
+    // Called with the window made and not yet shown.
+    virtual void BeforeShow() {}
 
     void TearDown() override {
         Form.reset();

@@ -51,9 +51,12 @@ bool TFrameFitter::nativeEventFilter(const QByteArray& eventType, void* message,
 bool TFrameFitter::eventFilter(QObject* watched, QEvent* event) {
     if (!Done && watched == Window) {
         switch (event->type()) {
-        case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
+            // At once, so that the window paints at its fitted size from the first paint on.
+            Fit();
+            break;
+        case QEvent::Show:
         case QEvent::WindowStateChange:
             FitLater();
             break;
