@@ -47,6 +47,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# Under the sanitizers, the X and D-Bus libraries' own reports are not ours.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$here/x11_asan.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/x11_lsan.supp"
+fi
+
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb DEMOBIVISTA_PROGRAM="$program"
 "$tests" "$@"
