@@ -216,3 +216,26 @@ TEST(X11ProgramTest, ClosingThroughTheWindowManagerEndsWithZero) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 }
+
+TEST(X11LateFrameTest, AFrameReportedLateIsFittedToo) {
+    const char* manager = std::getenv("DEMOBIVISTA_LATE_WM");
+    if (!OnX11() || manager == nullptr)
+        GTEST_SKIP() << "needs the xcb platform and DEMOBIVISTA_LATE_WM (tests/x11_test.sh)";
+    TForm1 form;
+    form.ErrorBoxRunner = [](QMessageBox&) {};
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(300);
+    EXPECT_FALSE(form.FrameFitter()->Settled()) << "framed with no window manager";
+
+    QProcess windowManager;
+    windowManager.startCommand(QString::fromUtf8(manager));
+    ASSERT_TRUE(windowManager.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.FrameFitter()->Settled(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(form.frameGeometry(), OuterFrame);
+    EXPECT_NE(form.geometry(), form.frameGeometry());
+    EXPECT_EQ(OuterFrameFromOutside(form.winId()), OuterFrame);
+    windowManager.terminate();
+    windowManager.waitForFinished(5000);
+}

@@ -26,26 +26,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  cat "$work/xvfb.log"
-  echo "Xvfb did not start"
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+# Starts an Xvfb on a free display (it picks one and writes its number once ready) and
+# points DISPLAY at it.
+start_display() {
+  local number="$work/display-$1"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" 2>"$work/xvfb-$1.log" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$number" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$number" ]; then
+    cat "$work/xvfb-$1.log"
+    echo "Xvfb did not start"
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$number")"
+}
 
-XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" openbox --sm-disable 2>"$work/openbox.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+wait_for_window_manager() {
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    sleep 0.1
+  done
+}
+
+# Openbox's settings and caches stay in the work folder.
+export XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work"
 
 # Under the sanitizers, the X and D-Bus libraries' own reports are not ours.
 if [ -n "${ASAN_OPTIONS:-}" ]; then
@@ -56,4 +63,15 @@ fi
 
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb DEMOBIVISTA_PROGRAM="$program"
+
+# Under openbox from the start.
+start_display managed
+openbox --sm-disable 2>"$work/openbox.log" &
+pids+=($!)
+wait_for_window_manager
 "$tests" "$@"
+
+# On a display with no window manager yet: the test starts openbox once the window is up.
+start_display late
+DEMOBIVISTA_LATE_WM="openbox --sm-disable" "$tests" --gtest_filter='X11LateFrameTest.*'
+
