@@ -21,7 +21,8 @@ TFrameFitter::TFrameFitter(QWidget* window, const QRect& outer)
 }
 
 TFrameFitter::~TFrameFitter() {
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
 }
 
 bool TFrameFitter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -53,7 +54,6 @@ bool TFrameFitter::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-            // At once, so that the window paints at its fitted size from the first paint on.
             Fit();
             break;
         case QEvent::Show:

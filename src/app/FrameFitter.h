@@ -9,8 +9,10 @@ class QWidget;
 
 // Gives a top-level window its outer geometry, frame included. The frame is known only once
 // the window manager has framed the window, which on X11 is after mapping and may come late
-// (_NET_FRAME_EXTENTS): the fitter looks again whenever the window moves, resizes or its
-// properties change, and sets the client geometry once, as soon as the frame is known.
+// (_NET_FRAME_EXTENTS): the fitter looks again whenever the window moves or resizes and
+// whenever the X server reports a change to its properties, parent or configuration, and sets
+// the client geometry as soon as a frame is known; on a move or resize at once, so that the
+// window paints at its fitted size from its first paint on.
 class TFrameFitter : public QObject, public QAbstractNativeEventFilter {
 public:
     TFrameFitter(QWidget* window, const QRect& outer);

@@ -86,7 +86,7 @@ protected:
 private:
     QScrollArea* Scroller;
     QWidget* Client;
-    TFrameFitter* Fitter;
+    TFrameFitter* Fitter = nullptr;
     QWindow* ExposedWindow = nullptr;
 
     std::unique_ptr<TKVZBitmap> Bitmap;
