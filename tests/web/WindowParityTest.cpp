@@ -59,10 +59,7 @@ std::vector<std::uint32_t> Pixels(const TKVZBitmap& bitmap) {
 
 class WindowParityTest : public ::testing::TestWithParam<TParityCase> {
 protected:
-    void TearDown() override {
-        TForm1::ErrorBoxRunner = nullptr;
-        QLocale::setDefault(QLocale::system());
-    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
 };
 
 TEST_P(WindowParityTest, SameBitmapAndMessages) {
@@ -70,10 +67,12 @@ TEST_P(WindowParityTest, SameBitmapAndMessages) {
 
     QLocale::setDefault(QLocale(row.Language));
     std::vector<std::string> windowMessages;
-    TForm1::ErrorBoxRunner = [&](QMessageBox& box) {
-        windowMessages.push_back(box.text().toStdString());
-    };
     TForm1 form;
+    // The window sets a quoted text apart with direction isolates; the words are the same.
+    form.ErrorBoxRunner = [&](QMessageBox& box) {
+        windowMessages.push_back(
+            box.text().remove(QChar(0x2068)).remove(QChar(0x2069)).toStdString());
+    };
     form.SeedRandom(row.Seed);
 
     TKVZWebSession session;
