@@ -1,6 +1,9 @@
 #include "Unit1.h"
 
 #include "Controls.h"
+#include "ErrorBox.h"
+#include "ErrorText.h"
+#include "FrameFitter.h"
 #include "KVZAnalyses.h"
 #include "KVZConvert.h"
 #include "KVZErrors.h"
@@ -14,15 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <chrono>
+#include <limits>
 #include <new>
-
-std::function<void(QMessageBox&)> TForm1::ErrorBoxRunner;
 
 namespace {
 
@@ -56,25 +58,32 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-std::string Utf8(const QLineEdit* edit) {
-    return edit->text().toStdString();
+// A text that does not convert: the message names it, and the box sets it apart when shown.
+struct TRefusedText {
+    QString Message;
+    QString Text;
+};
+
+template <class F> auto Convert(const QLineEdit* edit, F&& convert) {
+    const QString text = edit->text();
+    try {
+        return convert(text.toStdString());
+    } catch (const EConvertError& error) {
+        throw TRefusedText{QString::fromUtf8(error.what()), text};
+    }
 }
 
 } // namespace
-
-QString FormatErrorText(const QString& message) {
-    if (message.isEmpty() || message.back().unicode() <= u'.')
-        return message;
-    return message + u'.';
-}
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Bivista 1.0"));
     setWindowIcon(ProgramIcon());
     setFont(WindowFont());
     CreateControls();
+    NameForScreenReaders();
     move(FrameGeometry.topLeft());
     resize(FrameGeometry.size());
+    Fitter = new TFrameFitter(this, FrameGeometry);
     ReadDecimalSeparator();
     RunHandler([this] { FormCreate(); });
 }
@@ -136,6 +145,7 @@ void TForm1::CreateControls() {
 
     auto edit = [this](int top, const char* text) {
         auto* created = new QLineEdit(QString::fromUtf8(text), Client);
+        created->setMaxLength(std::numeric_limits<int>::max());
         created->setGeometry(608, top, 57, 21);
         return created;
     };
@@ -190,11 +200,12 @@ bool TForm1::ModelReady() const {
 }
 
 std::int32_t TForm1::ReadInteger(const QLineEdit* edit) const {
-    return StrToInt(Utf8(edit));
+    return Convert(edit, [](const std::string& text) { return StrToInt(text); });
 }
 
 double TForm1::ReadReal(const QLineEdit* edit) const {
-    return FloatStore(StrToFloat(Utf8(edit), Separator));
+    return FloatStore(
+        Convert(edit, [this](const std::string& text) { return StrToFloat(text, Separator); }));
 }
 
 void TForm1::ButtonTraceClick() {
@@ -249,6 +260,8 @@ void TForm1::RunHandler(const std::function<void()>& body) {
         TBusyCursor busy;
         body();
         return;
+    } catch (const TRefusedText& refused) {
+        message = IsolateQuotedText(refused.Message, refused.Text);
     } catch (const EKVZError& error) {
         message = QString::fromUtf8(error.what());
     } catch (const std::bad_alloc&) {
@@ -260,9 +273,8 @@ void TForm1::RunHandler(const std::function<void()>& body) {
 }
 
 void TForm1::ShowError(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle),
-                    FormatErrorText(message), QMessageBox::Ok, isVisible() ? this : nullptr);
-    box.setWindowModality(Qt::ApplicationModal);
+    TErrorBox box(QString::fromUtf8(ApplicationTitle), FormatErrorText(message),
+                  isVisible() ? this : nullptr);
     if (ErrorBoxRunner)
         ErrorBoxRunner(box);
     else
@@ -283,11 +295,42 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (FrameFitted)
-        return;
-    FrameFitted = true;
-    // The layout gives the outer size, frame included; the frame is known once shown.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0)
-        resize(FrameGeometry.size() - frame);
+    // Qt shows an uncovered part from its own copy of the window; the drawing area must show
+    // the bitmap as it is now, which a failed handler may have changed without a repaint.
+    if (QWindow* window = windowHandle(); window != nullptr && window != ExposedWindow) {
+        window->installEventFilter(this);
+        ExposedWindow = window;
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ExposedWindow && event->type() == QEvent::Expose)
+        PaintBox1->update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::NameForScreenReaders() {
+    struct TName {
+        QLineEdit* Edit;
+        QLabel* Label;
+        const char* Name;
+    };
+    const TName names[] = {
+        {eNbPoints, Label3, "Nombre de points"}, {eX1, Label4, "Nuage 1, Centre X"},
+        {eY1, Label10, "Nuage 1, Centre Y"},     {eMajor1, Label6, "Nuage 1, Major"},
+        {eMinor1, Label7, "Nuage 1, Minor"},     {eTheta1, Label8, "Nuage 1, Theta"},
+        {eX2, Label9, "Nuage 2, Centre X"},      {eY2, Label5, "Nuage 2, Centre Y"},
+        {eMajor2, Label11, "Nuage 2, Major"},    {eMinor2, Label12, "Nuage 2, Minor"},
+        {eTheta2, Label13, "Nuage 2, Theta"},
+    };
+    for (const TName& n : names) {
+        n.Edit->setAccessibleName(QString::fromUtf8(n.Name));
+        n.Label->setBuddy(n.Edit);
+    }
+    for (TButton* button : {ButtonTrace, ButtonACP, ButtonAFD})
+        button->setAccessibleName(button->text());
+    PaintBox1->setAccessibleName(QStringLiteral("Dessin"));
+    PaintBox1->setAccessibleDescription(QString::fromUtf8(
+        "Les points des deux nuages, croix bleues obliques pour le nuage 1 et croix rouges "
+        "droites pour le nuage 2, et les axes tracés : ACP en marron, AFD en olive."));
 }

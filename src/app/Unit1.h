@@ -16,15 +16,13 @@ class QLineEdit;
 class QMessageBox;
 class QPainter;
 class QScrollArea;
+class QWindow;
 class TButton;
+class TFrameFitter;
 class TPaintBox;
 
 // The application's title: the name it runs under and the caption of its error boxes.
 inline constexpr const char* ApplicationTitle = "DemoBivista";
-
-// The message with a final period, unless it is empty or already ends in a character whose
-// code is not above that of ".".
-QString FormatErrorText(const QString& message);
 
 // The main window: eleven edit boxes, three buttons and the drawing area, over the cloud model
 // and the off-screen bitmap that it owns.
@@ -75,17 +73,21 @@ public:
     void SeedRandom(std::uint32_t seed) { Random.Seed(seed); }
     QScrollArea* ScrollArea() const { return Scroller; }
 
-    // Receives every error box instead of running it, while set (tests set it so none blocks).
-    static std::function<void(QMessageBox&)> ErrorBoxRunner;
+    const TFrameFitter* FrameFitter() const { return Fitter; }
+
+    // Runs each error box in place of its modal loop, while set; tests set it so none blocks.
+    std::function<void(QMessageBox&)> ErrorBoxRunner;
 
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QScrollArea* Scroller;
     QWidget* Client;
-    bool FrameFitted = false;
+    TFrameFitter* Fitter = nullptr;
+    QWindow* ExposedWindow = nullptr;
 
     std::unique_ptr<TKVZBitmap> Bitmap;
     std::unique_ptr<TKVZEllipse> Ellipse1;
@@ -96,6 +98,7 @@ private:
     std::string Separator = ".";
 
     void CreateControls();
+    void NameForScreenReaders();
     void FormCreate();
     void PaintPaint(QPainter& painter);
     void ReadDecimalSeparator();
