@@ -183,11 +183,6 @@ TEST_F(WindowTest, ErrorBoxCaptionIconButtonAndPeriod) {
     EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(Boxes[0].Modality, Qt::ApplicationModal);
-
-    EXPECT_EQ(FormatErrorText("abc"), "abc.");
-    EXPECT_EQ(FormatErrorText("fin."), "fin.");
-    EXPECT_EQ(FormatErrorText("(x)"), "(x)");
-    EXPECT_EQ(FormatErrorText(""), "");
 }
 
 TEST_F(WindowTest, PointLocaleRejectsTheCommaDefaults) {

@@ -13,12 +13,6 @@ bool EndsParagraph(QChar c) {
 
 } // namespace
 
-QString FormatErrorText(const QString& message) {
-    if (message.isEmpty() || message.back().unicode() <= u'.')
-        return message;
-    return message + u'.';
-}
-
 QString IsolateQuotedText(const QString& message, const QString& typed) {
     const QString quoted = u'\'' + typed + u'\'';
     if (!message.startsWith(quoted))

@@ -58,21 +58,6 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-// A text that does not convert: the message names it, and the box sets it apart when shown.
-struct TRefusedText {
-    QString Message;
-    QString Text;
-};
-
-template <class F> auto Convert(const QLineEdit* edit, F&& convert) {
-    const QString text = edit->text();
-    try {
-        return convert(text.toStdString());
-    } catch (const EConvertError& error) {
-        throw TRefusedText{QString::fromUtf8(error.what()), text};
-    }
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -171,83 +156,50 @@ void TForm1::CreateControls() {
 
 void TForm1::FormCreate() {
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    Random.Seed(static_cast<std::uint32_t>(ticks));
-
-    Bitmap = std::make_unique<TKVZBitmap>(PaintBox1->width(), PaintBox1->height());
-    const int w = Bitmap->Width();
-    const int h = Bitmap->Height();
-    Bitmap->MoveTo(w / 2, 10);
-    Bitmap->LineTo(w / 2, h - 10);
-    Bitmap->MoveTo(10, h / 2);
-    Bitmap->LineTo(w - 10, h / 2);
-
-    Ellipse1 = std::make_unique<TKVZEllipse>();
-    Ellipse2 = std::make_unique<TKVZEllipse>();
-    Cloud1 = std::make_unique<TKVZCloud>();
-    Cloud2 = std::make_unique<TKVZCloud>();
+    Actions.FormCreate(static_cast<std::uint32_t>(ticks), PaintBox1->width(), PaintBox1->height());
 }
 
 void TForm1::PaintPaint(QPainter& painter) {
-    if (!Bitmap)
+    const TKVZBitmap* bitmap = Actions.Picture();
+    if (bitmap == nullptr)
         return;
-    const QImage image(reinterpret_cast<const uchar*>(Bitmap->Rgb32()), Bitmap->Width(),
-                       Bitmap->Height(), Bitmap->Width() * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(bitmap->Rgb32()), bitmap->Width(),
+                       bitmap->Height(), bitmap->Width() * 4, QImage::Format_RGB32);
     painter.drawImage(0, 0, image);
 }
 
-bool TForm1::ModelReady() const {
-    return Bitmap && Ellipse1 && Ellipse2 && Cloud1 && Cloud2;
-}
-
-std::int32_t TForm1::ReadInteger(const QLineEdit* edit) const {
-    return Convert(edit, [](const std::string& text) { return StrToInt(text); });
-}
-
-double TForm1::ReadReal(const QLineEdit* edit) const {
-    return FloatStore(
-        Convert(edit, [this](const std::string& text) { return StrToFloat(text, Separator); }));
+TKVZTexts TForm1::Texts() const {
+    TKVZTexts texts;
+    const QLineEdit* const edits[] = {eNbPoints, eX1,     eY1,     eX2,     eY2,    eMajor1,
+                                      eMajor2,   eMinor1, eMinor2, eTheta1, eTheta2};
+    for (std::size_t i = 0; i < FieldCount; ++i)
+        texts[i] = edits[i]->text().toStdString();
+    return texts;
 }
 
 void TForm1::ButtonTraceClick() {
     RunHandler([this] {
-        if (!ModelReady())
+        if (!Actions.Ready())
             return;
-        // Each value is stored as soon as its text converts.
-        Ellipse1->Center.X = ReadInteger(eX1);
-        Ellipse1->Center.Y = ReadInteger(eY1);
-        Ellipse1->Major = ReadInteger(eMajor1);
-        Ellipse1->Minor = ReadInteger(eMinor1);
-        Ellipse1->Theta = ReadReal(eTheta1);
-        Ellipse2->Center.X = ReadInteger(eX2);
-        Ellipse2->Center.Y = ReadInteger(eY2);
-        Ellipse2->Major = ReadInteger(eMajor2);
-        Ellipse2->Minor = ReadInteger(eMinor2);
-        Ellipse2->Theta = ReadReal(eTheta2);
-
-        Bitmap = std::make_unique<TKVZBitmap>(PaintBox1->width(), PaintBox1->height());
-        Cloud1->Clear();
-        Cloud2->Clear();
-
-        SampleCloud(*Ellipse1, ReadInteger(eNbPoints), *Cloud1, *Bitmap, Cloud1Style, Random);
-        SampleCloud(*Ellipse2, ReadInteger(eNbPoints), *Cloud2, *Bitmap, Cloud2Style, Random);
+        Actions.Trace(Texts(), Separator, PaintBox1->width(), PaintBox1->height());
         PaintBox1->repaint();
     });
 }
 
 void TForm1::ButtonACPClick() {
     RunHandler([this] {
-        if (!ModelReady())
+        if (!Actions.Ready())
             return;
-        DrawSegment(*Bitmap, PrincipalAxis(*Cloud1, *Cloud2), clMaroon);
+        Actions.ACP();
         PaintBox1->repaint();
     });
 }
 
 void TForm1::ButtonAFDClick() {
     RunHandler([this] {
-        if (!ModelReady())
+        if (!Actions.Ready())
             return;
-        DrawSegment(*Bitmap, DiscriminantAxis(*Cloud1, *Cloud2), clOlive);
+        Actions.AFD();
         PaintBox1->repaint();
     });
 }
@@ -260,8 +212,9 @@ void TForm1::RunHandler(const std::function<void()>& body) {
         TBusyCursor busy;
         body();
         return;
-    } catch (const TRefusedText& refused) {
-        message = IsolateQuotedText(refused.Message, refused.Text);
+    } catch (const EConvertError& refused) {
+        message = IsolateQuotedText(QString::fromUtf8(refused.what()),
+                                    QString::fromStdString(refused.Text()));
     } catch (const EKVZError& error) {
         message = QString::fromUtf8(error.what());
     } catch (const std::bad_alloc&) {
@@ -273,7 +226,8 @@ void TForm1::RunHandler(const std::function<void()>& body) {
 }
 
 void TForm1::ShowError(const QString& message) {
-    TErrorBox box(QString::fromUtf8(ApplicationTitle), FormatErrorText(message),
+    TErrorBox box(QString::fromUtf8(ApplicationTitle),
+                  QString::fromStdString(ErrorBoxText(message.toStdString())),
                   isVisible() ? this : nullptr);
     if (ErrorBoxRunner)
         ErrorBoxRunner(box);

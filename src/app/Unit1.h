@@ -1,8 +1,6 @@
 #pragma once
 
-#include "KVZBitmap.h"
-#include "KVZModel.h"
-#include "KVZRandom.h"
+#include "KVZActions.h"
 
 #include <QWidget>
 
@@ -66,11 +64,11 @@ public:
     void ButtonAFDClick();
 
     // What the handlers work on, for tests and benchmarks that drive the window.
-    const TKVZBitmap* Picture() const { return Bitmap.get(); }
-    const TKVZEllipse* Ellipse(int index) const { return (index == 1 ? Ellipse1 : Ellipse2).get(); }
-    const TKVZCloud* Cloud(int index) const { return (index == 1 ? Cloud1 : Cloud2).get(); }
+    const TKVZBitmap* Picture() const { return Actions.Picture(); }
+    const TKVZEllipse* Ellipse(int index) const { return Actions.Ellipse(index); }
+    const TKVZCloud* Cloud(int index) const { return Actions.Cloud(index); }
     const std::string& DecimalSeparator() const { return Separator; }
-    void SeedRandom(std::uint32_t seed) { Random.Seed(seed); }
+    void SeedRandom(std::uint32_t seed) { Actions.Random.Seed(seed); }
     QScrollArea* ScrollArea() const { return Scroller; }
 
     const TFrameFitter* FrameFitter() const { return Fitter; }
@@ -89,12 +87,8 @@ private:
     TFrameFitter* Fitter = nullptr;
     QWindow* ExposedWindow = nullptr;
 
-    std::unique_ptr<TKVZBitmap> Bitmap;
-    std::unique_ptr<TKVZEllipse> Ellipse1;
-    std::unique_ptr<TKVZEllipse> Ellipse2;
-    std::unique_ptr<TKVZCloud> Cloud1;
-    std::unique_ptr<TKVZCloud> Cloud2;
-    TKVZRandom Random;
+    // The bitmap, the two ellipses, the two clouds and the generator, with the three actions.
+    TKVZActions Actions;
     std::string Separator = ".";
 
     void CreateControls();
@@ -102,9 +96,7 @@ private:
     void FormCreate();
     void PaintPaint(QPainter& painter);
     void ReadDecimalSeparator();
-    bool ModelReady() const;
-    std::int32_t ReadInteger(const QLineEdit* edit) const;
-    double ReadReal(const QLineEdit* edit) const;
+    TKVZTexts Texts() const;
     void RunHandler(const std::function<void()>& body);
     void ShowError(const QString& message);
 };

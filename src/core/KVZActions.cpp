@@ -72,10 +72,3 @@ void TKVZActions::AFD() {
         return;
     DrawSegment(*Bitmap, DiscriminantAxis(*Cloud1, *Cloud2), clOlive);
 }
-
-std::string ErrorBoxText(std::string_view message) {
-    // In UTF-8 the last byte of a character beyond ASCII is above ".", as the character is.
-    if (message.empty() || static_cast<unsigned char>(message.back()) <= '.')
-        return std::string(message);
-    return std::string(message) + '.';
-}

@@ -67,7 +67,3 @@ private:
     std::unique_ptr<TKVZCloud> Cloud1;
     std::unique_ptr<TKVZCloud> Cloud2;
 };
-
-// The message as the error box shows it: with a final period, unless it is empty or already
-// ends in a character whose code is not above that of ".".
-std::string ErrorBoxText(std::string_view message);
