@@ -15,6 +15,13 @@ TKVZEllipse DefaultEllipse(int cloud) {
     return e;
 }
 
+TKVZEllipse ThinEllipse(int cloud) {
+    TKVZEllipse e = DefaultEllipse(cloud);
+    e.Major = 1000000;
+    e.Minor = cloud == 1 ? 3 : 2;
+    return e;
+}
+
 const TBenchClouds& SampledClouds(std::int32_t count) {
     static std::map<std::int32_t, std::unique_ptr<TBenchClouds>> cache;
     auto& entry = cache[count];

@@ -4,18 +4,23 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
-std::unique_ptr<TForm1> ShownForm() {
+// The window at its default settings but for the number of points per cloud.
+std::unique_ptr<TForm1> ShownForm(std::int64_t points) {
     QLocale::setDefault(QLocale(QLocale::French)); // the default angle texts use a comma
     auto form = std::make_unique<TForm1>();
     form->SeedRandom(2026);
+    form->eNbPoints->setText(QString::number(points));
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qFatal("the window was not shown");
@@ -23,14 +28,14 @@ std::unique_ptr<TForm1> ShownForm() {
 }
 
 void BM_ClickTrace(benchmark::State& state) {
-    auto form = ShownForm();
+    auto form = ShownForm(state.range(0));
     for (auto _ : state)
         QTest::mouseClick(form->ButtonTrace, Qt::LeftButton);
     benchmark::DoNotOptimize(form->Cloud(2)->Count());
 }
 
 void ClickAfterTrace(benchmark::State& state, TButton* TForm1::*button) {
-    auto form = ShownForm();
+    auto form = ShownForm(state.range(0));
     QTest::mouseClick(form->ButtonTrace, Qt::LeftButton);
     for (auto _ : state)
         QTest::mouseClick((*form).*button, Qt::LeftButton);
@@ -43,8 +48,22 @@ void BM_ClickAFD(benchmark::State& state) {
     ClickAfterTrace(state, &TForm1::ButtonAFD);
 }
 
-} // namespace
+// The default 1000 points per cloud; 10^7, three clicks each, when the environment sets
+// DEMOBIVISTA_BENCH_LARGE.
+void ClickCounts(void (*click)(benchmark::State&), const char* name) {
+    benchmark::RegisterBenchmark(name, click)->Arg(1000)->Unit(benchmark::kMillisecond);
+    if (std::getenv("DEMOBIVISTA_BENCH_LARGE") != nullptr)
+        benchmark::RegisterBenchmark(name, click)
+            ->Arg(10000000)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+}
 
-BENCHMARK(BM_ClickTrace)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickACP)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickAFD)->Unit(benchmark::kMillisecond);
+const bool Registered = [] {
+    ClickCounts(BM_ClickTrace, "BM_ClickTrace");
+    ClickCounts(BM_ClickACP, "BM_ClickACP");
+    ClickCounts(BM_ClickAFD, "BM_ClickAFD");
+    return true;
+}();
+
+} // namespace

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   fonts-dejavu-core fonts-liberation2
   dpkg-dev desktop-file-utils
+  libxcb1-dev xvfb openbox x11-utils wmctrl
 )
 packages+=("$@")
 

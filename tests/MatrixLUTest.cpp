@@ -4,6 +4,7 @@
 #include <Eigen/Dense>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -164,3 +165,45 @@ TEST(Invert, AgreesWithEigenOnRandomWellConditionedMatrices) {
         }
     }
 }
+
+TEST(LUDecompose, OverflowInTheEliminationLeavesWhatWasWritten) {
+    // Pivot 1 (the tie keeps the upper row), m = 1; U[1][1] = -1.7e308 - 1.7e308 overflows.
+    // L, U and P are re-dimensioned, U holds the copy of self, and neither m, the diagonal of L
+    // nor P has been written.
+    const TRows a = {{1, 1.7e308}, {1, -1.7e308}};
+    TKVZMatrix A, L, U, P;
+    Fill(A, a);
+    Fill(P, {{7}});
+    EXPECT_EQ(FaultOf([&] { A.LUDecompose(L, U, P); }), OverflowMessage);
+    EXPECT_TRUE(MatrixNear(U, a));
+    EXPECT_TRUE(MatrixNear(L, {{0, 0}, {0, 0}}));
+    EXPECT_TRUE(MatrixNear(P, {{0, 0}, {0, 0}}));
+    EXPECT_TRUE(MatrixNear(A, a));
+}
+
+// A diagonal element so small that its reciprocal overflows: a fault, and self unchanged.
+struct TTinyPivotCase {
+    const char* Name;
+    TRows A;
+    bool (TKVZMatrix::*Operation)();
+};
+
+class TinyPivot : public ::testing::TestWithParam<TTinyPivotCase> {};
+
+TEST_P(TinyPivot, OverflowsAndLeavesSelfUnchanged) {
+    const TTinyPivotCase& c = GetParam();
+    TKVZMatrix m;
+    Fill(m, c.A);
+    EXPECT_EQ(FaultOf([&] { (m.*c.Operation)(); }), OverflowMessage);
+    EXPECT_TRUE(MatrixNear(m, c.A));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Invert, TinyPivot,
+    ::testing::Values(
+        TTinyPivotCase{"InvertLower", {{2, 0}, {1, 1e-310}}, &TKVZMatrix::InvertLower},
+        TTinyPivotCase{"InvertUpper", {{1e-310, 1}, {0, 2}}, &TKVZMatrix::InvertUpper},
+        // The pivot is the larger of the column's elements, still tiny; 1 / U's first diagonal
+        // element overflows.
+        TTinyPivotCase{"Invert", {{1e-310, 1}, {1e-311, 1}}, &TKVZMatrix::Invert}),
+    [](const auto& row) { return std::string(row.param.Name); });

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <string>
 
 TEST(Matrix, ShapesStartAsPositiveZeros) {
     TKVZMatrix empty;
@@ -147,14 +148,50 @@ TEST(Matrix, AssignAndTransposeCopyBits) {
     EXPECT_TRUE(MatrixNear(copy, {{-0.0, 3}, {1, 4}, {2, 5}}));
     EXPECT_TRUE(SameBits(copy.Data[0][0], -0.0));
 
-    TKVZMatrix direct;
-    Fill(direct, {{7}});
-    direct.AssignTransposed(source);
-    EXPECT_TRUE(MatrixNear(direct, Contents(copy)));
-    EXPECT_TRUE(SameBits(direct.Data[0][0], -0.0));
-
     TKVZMatrix empty;
     empty.Transpose();
     EXPECT_EQ(empty.Rows, 0);
     EXPECT_EQ(empty.Cols, 0);
 }
+
+// Multiply into a result that is one of its operands: the product as if into a third matrix.
+struct TAliasCase {
+    const char* Name;
+    bool IntoLeft; // result is the left operand, else the right one
+    TRows Left, Right;
+    std::string Fault;
+    TRows Expected; // the product, or on a fault what a third matrix would hold
+};
+
+class MultiplyAliased : public ::testing::TestWithParam<TAliasCase> {};
+
+TEST_P(MultiplyAliased, GivesWhatAThirdMatrixWouldHold) {
+    const TAliasCase& c = GetParam();
+    TKVZMatrix left, right;
+    Fill(left, c.Left);
+    Fill(right, c.Right);
+    TKVZMatrix& result = c.IntoLeft ? left : right;
+    bool ok = false;
+    EXPECT_EQ(FaultOf([&] { ok = left.Multiply(right, result); }), c.Fault);
+    EXPECT_EQ(ok, c.Fault.empty());
+    EXPECT_TRUE(MatrixNear(result, c.Expected));
+    // The other operand is untouched.
+    EXPECT_TRUE(MatrixNear(c.IntoLeft ? right : left, c.IntoLeft ? c.Right : c.Left));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, MultiplyAliased,
+    ::testing::Values(
+        TAliasCase{"IntoLeft", true, {{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}, "", {{19, 22}, {43, 50}}},
+        TAliasCase{
+            "IntoRight", false, {{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}, "", {{19, 22}, {43, 50}}},
+        // A new shape: 1 x 2 times 2 x 3 into the left operand.
+        TAliasCase{"ReshapesTheLeft", true, {{1, 2}}, {{1, 0, 2}, {0, 1, 3}}, "", {{1, 2, 8}}},
+        // Element (0, 1) overflows: (0, 0) is stored, (0, 1) keeps its first term, the rest 0.
+        TAliasCase{"OverflowKeepsThePartialProduct",
+                   true,
+                   {{1, 1}, {2, 2}},
+                   {{1, 1e308}, {1, 1e308}},
+                   OverflowMessage,
+                   {{2, 1e308}, {0, 0}}}),
+    [](const auto& row) { return std::string(row.param.Name); });

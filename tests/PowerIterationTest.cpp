@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -33,7 +34,13 @@ const TPowerCase PowerCases[] = {
     {"diagonal, first dominates", {{2, 0}, {0, 1}}, 0, true, 2, {{1}, {0}}, 0},
     {"diagonal, second dominates", {{1, 0}, {0, 3}}, 0, true, 3, {{0}, {1}}, 0},
     {"first column zero", {{0, 0}, {0, 1}}, 0, true, 1, {{0}, {1}}, 0},
-    {"diagonal, middle dominates", {{1, 0, 0}, {0, 3, 0}, {0, 0, 2}}, 0, true, 3, {{0}, {1}, {0}}, 0},
+    {"diagonal, middle dominates",
+     {{1, 0, 0}, {0, 3, 0}, {0, 0, 2}},
+     0,
+     true,
+     3,
+     {{0}, {1}, {0}},
+     0},
     {"diagonal, first of three dominates",
      {{-5, 0, 0}, {0, 3, 0}, {0, 0, 4}},
      0,
@@ -142,3 +149,68 @@ TEST(PowerIteration, AgreesWithEigenOnRandomSymmetricMatrices) {
         ++checked;
     }
 }
+
+// The normalising component is the first non-zero one from the second component on: past a
+// second component that stays zero, up to the last one.
+struct TNormaliserCase {
+    const char* Name;
+    TRows A;
+    double Eigenvalue;
+    TRows V;
+};
+
+class PowerNormaliser : public ::testing::TestWithParam<TNormaliserCase> {};
+
+TEST_P(PowerNormaliser, IsSearchedPastTheSecondComponent) {
+    const TNormaliserCase& c = GetParam();
+    TKVZMatrix a, V;
+    Fill(a, c.A);
+    double eigenvalue = 0;
+    EXPECT_TRUE(a.PowerIteration(eigenvalue, V, 0));
+    EXPECT_NEAR(eigenvalue, c.Eigenvalue, 1e-6);
+    EXPECT_TRUE(MatrixNear(V, c.V, 1e-6));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PowerIteration, PowerNormaliser,
+    ::testing::Values(
+        // [[2, 1], [1, 3]] in components 0 and 2; component 1 is never reached.
+        TNormaliserCase{"ThirdOfThree",
+                        {{2, 0, 1}, {0, 1, 0}, {1, 0, 3}},
+                        3.618034,
+                        {{0.525731}, {0}, {0.850651}}},
+        TNormaliserCase{"LastOfFour",
+                        {{2, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 3}},
+                        3.618034,
+                        {{0.525731}, {0}, {0}, {0.850651}}}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
+// An overflow ends the iteration with eigenvalue and V as last written.
+struct TPowerOverflowCase {
+    const char* Name;
+    TRows A;
+    double Eigenvalue;
+    TRows V;
+};
+
+class PowerOverflow : public ::testing::TestWithParam<TPowerOverflowCase> {};
+
+TEST_P(PowerOverflow, LeavesWhatWasLastWritten) {
+    const TPowerOverflowCase& c = GetParam();
+    TKVZMatrix a, V;
+    Fill(a, c.A);
+    double eigenvalue = 7;
+    EXPECT_EQ(FaultOf([&] { a.PowerIteration(eigenvalue, V, 0); }), OverflowMessage);
+    EXPECT_EQ(eigenvalue, c.Eigenvalue);
+    EXPECT_TRUE(MatrixNear(V, c.V));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PowerIteration, PowerOverflow,
+    ::testing::Values(
+        // Pass 1: W = (1e308, 1e308), V = (1, 1). Pass 2: the product's first sum overflows.
+        TPowerOverflowCase{"InTheProduct", {{1e308, 1e308}, {1e308, 1e308}}, 1e308, {{1}, {1}}},
+        // Pass 1: W = (1e300, 1e-10); the estimate is stored, then 1e300 / 1e-10 overflows
+        // before V is written.
+        TPowerOverflowCase{"InTheDivision", {{1e300, 0}, {1e-10, 0}}, 1e-10, {{1}, {0}}}),
+    [](const auto& row) { return std::string(row.param.Name); });

@@ -6,6 +6,7 @@
 #include "KVZErrors.h"
 #include "KVZFloat.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -101,27 +102,7 @@ private:
     std::mt19937_64 Generator;
 };
 
-class SoakTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QLocale::setDefault(QLocale(QLocale::French));
-        TForm1::ErrorBoxRunner = [this](QMessageBox& box) {
-            ++Boxes;
-            LastBox = box.text();
-        };
-        Form = std::make_unique<TForm1>();
-        Form->show();
-    }
-    void TearDown() override {
-        Form.reset();
-        TForm1::ErrorBoxRunner = nullptr;
-        QLocale::setDefault(QLocale::c());
-    }
-
-    int Boxes = 0;
-    QString LastBox;
-    std::unique_ptr<TForm1> Form;
-};
+class SoakTest : public TWindowFixture {};
 
 // What a Trace with these texts must leave in the two lists, and whether it fails.
 struct TTraceOutcome {
@@ -208,7 +189,7 @@ TEST_F(SoakTest, RandomTextsAndPresses) {
 
         const std::size_t before1 = Form->Cloud(1)->Count();
         const std::size_t before2 = Form->Cloud(2)->Count();
-        const int boxesBefore = Boxes;
+        const std::size_t boxesBefore = Boxes.size();
         const int action = texts.Between(0, 4);
         bool shouldFail;
         std::size_t expected1 = before1, expected2 = before2;
@@ -232,14 +213,14 @@ TEST_F(SoakTest, RandomTextsAndPresses) {
             "step " + std::to_string(step) + " action " + std::to_string(action) + ":";
         for (QLineEdit* edit : edits)
             replay += " '" + edit->text().toStdString() + "'";
-        ASSERT_EQ(Boxes - boxesBefore, shouldFail ? 1 : 0)
-            << replay << " box " << LastBox.toStdString();
+        ASSERT_EQ(Boxes.size() - boxesBefore, shouldFail ? 1u : 0u)
+            << replay << " box " << (Boxes.empty() ? "" : Boxes.back().Text.toStdString());
         ASSERT_EQ(Form->Cloud(1)->Count(), expected1) << replay;
         ASSERT_EQ(Form->Cloud(2)->Count(), expected2) << replay;
         ASSERT_EQ(Form->Picture()->Width(), Form->PaintBox1->width());
         ASSERT_EQ(Form->Picture()->Height(), Form->PaintBox1->height());
         QApplication::processEvents();
     }
-    std::cout << "soak ran " << step << " steps, " << Boxes << " error boxes\n";
+    std::cout << "soak ran " << step << " steps, " << Boxes.size() << " error boxes\n";
     EXPECT_GT(step, 50u);
 }

@@ -1,6 +1,8 @@
 #include "Controls.h"
-#include "KVZBitmap.h"
-#include "Unit1.h"
+#include "ErrorText.h"
+#include "KVZAnalyses.h"
+#include "KVZTrace.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,78 +25,26 @@
 
 namespace {
 
-struct TShownBox {
-    QString Title;
-    QString Text;
-    QMessageBox::Icon Icon;
-    QMessageBox::StandardButtons Buttons;
-    Qt::WindowModality Modality;
-};
+class WindowTest : public TWindowFixture {};
 
-// Counts the paints that reach a widget.
-class TPaintCounter : public QObject {
-public:
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
+// A blank picture with the marks of both clouds' points, cloud 1 first.
+TKVZBitmap Replay(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    TKVZBitmap bitmap(473, 369);
+    for (std::size_t i = 0; i < cloud1.Count(); ++i)
+        PlotMark(bitmap, cloud1[i], Cloud1Style);
+    for (std::size_t i = 0; i < cloud2.Count(); ++i)
+        PlotMark(bitmap, cloud2[i], Cloud2Style);
+    return bitmap;
+}
 
-class WindowTest : public ::testing::Test {
-protected:
-    std::vector<TShownBox> Boxes;
-    std::unique_ptr<TForm1> Form;
-    TPaintCounter Paints;
+std::vector<std::uint32_t> Pixels(const TKVZBitmap& bitmap) {
+    return std::vector<std::uint32_t>(bitmap.Rgb32(),
+                                      bitmap.Rgb32() + bitmap.Width() * bitmap.Height());
+}
 
-    void SetUp() override {
-        UseSeparator(QLocale::French);
-        TForm1::ErrorBoxRunner = [this](QMessageBox& box) {
-            Boxes.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
-                             box.windowModality()});
-        };
-        Form = std::make_unique<TForm1>();
-        Form->SeedRandom(20261222);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->PaintBox1->installEventFilter(&Paints);
-    }
-
-    void TearDown() override {
-        Form.reset();
-        TForm1::ErrorBoxRunner = nullptr;
-        QLocale::setDefault(QLocale::c());
-    }
-
-    // Switches the locale and tells the window, as the system does when settings change.
-    void UseSeparator(QLocale::Language language) {
-        QLocale::setDefault(QLocale(language));
-        if (Form) {
-            QEvent change(QEvent::LocaleChange);
-            QApplication::sendEvent(Form.get(), &change);
-        }
-    }
-
-    const TKVZBitmap& Picture() const { return *Form->Picture(); }
-
-    std::map<TColor, int> Histogram() const {
-        std::map<TColor, int> colours;
-        for (int y = 0; y < Picture().Height(); ++y)
-            for (int x = 0; x < Picture().Width(); ++x)
-                ++colours[Picture().Pixel(x, y)];
-        return colours;
-    }
-
-    std::vector<std::uint32_t> Snapshot() const {
-        const std::uint32_t* p = Picture().Rgb32();
-        return std::vector<std::uint32_t>(p, p + Picture().Width() * Picture().Height());
-    }
-
-    QString OnlyBoxText() const {
-        return Boxes.size() == 1 ? Boxes[0].Text : QString("<%1 boxes>").arg(Boxes.size());
-    }
-};
+std::vector<std::uint32_t> MarksOf(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    return Pixels(Replay(cloud1, cloud2));
+}
 
 bool IsStartupPicture(const TKVZBitmap& bitmap) {
     for (int y = 0; y < bitmap.Height(); ++y)
@@ -229,23 +179,17 @@ TEST_F(WindowTest, ErrorBoxCaptionIconButtonAndPeriod) {
     Form->ButtonTrace->click();
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Title, "DemoBivista");
-    EXPECT_EQ(Boxes[0].Text, QString::fromUtf8("'' n'est pas une valeur entière correcte."));
+    EXPECT_EQ(Boxes[0].Text, Refusal("", "entière"));
     EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(Boxes[0].Modality, Qt::ApplicationModal);
-
-    EXPECT_EQ(FormatErrorText("abc"), "abc.");
-    EXPECT_EQ(FormatErrorText("fin."), "fin.");
-    EXPECT_EQ(FormatErrorText("(x)"), "(x)");
-    EXPECT_EQ(FormatErrorText(""), "");
 }
 
 TEST_F(WindowTest, PointLocaleRejectsTheCommaDefaults) {
     UseSeparator(QLocale::English);
     EXPECT_EQ(Form->DecimalSeparator(), ".");
     Form->ButtonTrace->click();
-    EXPECT_EQ(OnlyBoxText(),
-              QString::fromUtf8("'0,5' n'est pas une valeur en virgule flottante correcte."));
+    EXPECT_EQ(OnlyBoxText(), Refusal("0,5", "en virgule flottante"));
     // Stopped at step 5: the centre and both semi-axes of cloud 1 are stored.
     EXPECT_EQ(Form->Ellipse(1)->Center.X, 150);
     EXPECT_EQ(Form->Ellipse(1)->Minor, 20);
@@ -269,7 +213,7 @@ TEST_F(WindowTest, TraceFailureStates) {
     Form->eY1->setText("7");
     const int paints = Paints.Count;
     Form->ButtonTrace->click();
-    EXPECT_EQ(OnlyBoxText(), QString::fromUtf8("'abc' n'est pas une valeur entière correcte."));
+    EXPECT_EQ(OnlyBoxText(), Refusal("abc", "entière"));
     EXPECT_EQ(Form->Ellipse(1)->Center.Y, 150);
     EXPECT_EQ(Form->Cloud(1)->Count(), 10u);
     EXPECT_EQ(Snapshot(), goodPicture);
@@ -283,7 +227,7 @@ TEST_F(WindowTest, TraceFailureStates) {
     Form->eMajor2->setText("1.5");
     Form->eMinor2->setText("12");
     Form->ButtonTrace->click();
-    EXPECT_EQ(OnlyBoxText(), QString::fromUtf8("'1.5' n'est pas une valeur entière correcte."));
+    EXPECT_EQ(OnlyBoxText(), Refusal("1.5", "entière"));
     EXPECT_EQ(Form->Ellipse(1)->Center.X, 1);
     EXPECT_EQ(Form->Ellipse(1)->Center.Y, 7);
     EXPECT_EQ(Form->Ellipse(1)->Theta, -1.5);
@@ -299,7 +243,7 @@ TEST_F(WindowTest, TraceFailureStates) {
     Form->eMajor2->setText("50");
     Form->eNbPoints->setText("1 000");
     Form->ButtonTrace->click();
-    EXPECT_EQ(OnlyBoxText(), QString::fromUtf8("'1 000' n'est pas une valeur entière correcte."));
+    EXPECT_EQ(OnlyBoxText(), Refusal("1 000", "entière"));
     EXPECT_EQ(Form->Ellipse(2)->Major, 50);
     EXPECT_EQ(Form->Ellipse(2)->Minor, 12);
     EXPECT_EQ(Form->Cloud(1)->Count(), 0u);
@@ -307,7 +251,7 @@ TEST_F(WindowTest, TraceFailureStates) {
     EXPECT_EQ(Histogram().size(), 1u);
     EXPECT_EQ(Paints.Count, paints); // no repaint was asked for by any failed Trace
 
-    // A zero semi-axis in cloud 2: cloud 1 complete, cloud 2 empty, no repaint.
+    // A zero semi-axis in cloud 2: cloud 1 complete and plotted, cloud 2 empty, no repaint.
     Boxes.clear();
     Form->eNbPoints->setText("5");
     Form->eMinor2->setText("0");
@@ -315,7 +259,7 @@ TEST_F(WindowTest, TraceFailureStates) {
     EXPECT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Form->Cloud(1)->Count(), 5u);
     EXPECT_EQ(Form->Cloud(2)->Count(), 0u);
-    EXPECT_EQ(Histogram().count(clBlue), 1u);
+    EXPECT_EQ(Snapshot(), MarksOf(*Form->Cloud(1), *Form->Cloud(2)));
     EXPECT_EQ(Paints.Count, paints);
 
     // A zero semi-axis in cloud 1: nothing plotted.
@@ -402,7 +346,15 @@ TEST_F(WindowTest, TypicalUseTraceAcpAfd) {
     EXPECT_GT(colours[clMaroon], 100);
     EXPECT_GT(colours[clOlive], 100);
 
-    // Both segments pass within a pixel or two of the mean of all points.
+    // Each press drew its axis of the points drawn, over what was there.
+    const TKVZSegment acp = PrincipalAxis(*Form->Cloud(1), *Form->Cloud(2));
+    const TKVZSegment afd = DiscriminantAxis(*Form->Cloud(1), *Form->Cloud(2));
+    TKVZBitmap expected = Replay(*Form->Cloud(1), *Form->Cloud(2));
+    DrawSegment(expected, acp, clMaroon);
+    EXPECT_EQ(afterAcp, Pixels(expected));
+    DrawSegment(expected, afd, clOlive);
+    EXPECT_EQ(Snapshot(), Pixels(expected));
+    // Both pass through the mean of all points, in the middle of the segment.
     double sx = 0, sy = 0;
     for (int c = 1; c <= 2; ++c)
         for (std::size_t i = 0; i < Form->Cloud(c)->Count(); ++i) {
@@ -410,12 +362,9 @@ TEST_F(WindowTest, TypicalUseTraceAcpAfd) {
             sy += (*Form->Cloud(c))[i].Y;
         }
     const int mx = static_cast<int>(sx / 2000), my = static_cast<int>(sy / 2000);
-    for (TColor colour : {clMaroon, clOlive}) {
-        bool near = false;
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
-                near = near || Picture().Pixel(mx + dx, my + dy) == colour;
-        EXPECT_TRUE(near) << std::hex << colour;
+    for (const TKVZSegment& s : {acp, afd}) {
+        EXPECT_NEAR((s.X1 + s.X2) / 2.0, sx / 2000, 1.5);
+        EXPECT_NEAR((s.Y1 + s.Y2) / 2.0, sy / 2000, 1.5);
     }
     // What is on screen is the picture.
     const QImage shown = Form->PaintBox1->grab().toImage();

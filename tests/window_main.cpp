@@ -1,3 +1,4 @@
+#include "Scaling.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
             setenv("XDG_RUNTIME_DIR", folder, 0);
         }
     }
+    UseWholeScaleFactors();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     testing::InitGoogleTest(&argc, argv);

@@ -1,9 +1,11 @@
 // DemoBivista: principal and discriminant axes of two synthetic point clouds.
+#include "Scaling.h"
 #include "Unit1.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    UseWholeScaleFactors();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     int exitCode = 0;

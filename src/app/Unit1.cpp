@@ -1,6 +1,9 @@
 #include "Unit1.h"
 
 #include "Controls.h"
+#include "ErrorBox.h"
+#include "ErrorText.h"
+#include "FrameFitter.h"
 #include "KVZAnalyses.h"
 #include "KVZConvert.h"
 #include "KVZErrors.h"
@@ -14,15 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <chrono>
+#include <limits>
 #include <new>
-
-std::function<void(QMessageBox&)> TForm1::ErrorBoxRunner;
 
 namespace {
 
@@ -56,25 +58,17 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-std::string Utf8(const QLineEdit* edit) {
-    return edit->text().toStdString();
-}
-
 } // namespace
-
-QString FormatErrorText(const QString& message) {
-    if (message.isEmpty() || message.back().unicode() <= u'.')
-        return message;
-    return message + u'.';
-}
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Bivista 1.0"));
     setWindowIcon(ProgramIcon());
     setFont(WindowFont());
     CreateControls();
+    NameForScreenReaders();
     move(FrameGeometry.topLeft());
     resize(FrameGeometry.size());
+    Fitter = new TFrameFitter(this, FrameGeometry);
     ReadDecimalSeparator();
     RunHandler([this] { FormCreate(); });
 }
@@ -136,6 +130,7 @@ void TForm1::CreateControls() {
 
     auto edit = [this](int top, const char* text) {
         auto* created = new QLineEdit(QString::fromUtf8(text), Client);
+        created->setMaxLength(std::numeric_limits<int>::max());
         created->setGeometry(608, top, 57, 21);
         return created;
     };
@@ -161,82 +156,50 @@ void TForm1::CreateControls() {
 
 void TForm1::FormCreate() {
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    Random.Seed(static_cast<std::uint32_t>(ticks));
-
-    Bitmap = std::make_unique<TKVZBitmap>(PaintBox1->width(), PaintBox1->height());
-    const int w = Bitmap->Width();
-    const int h = Bitmap->Height();
-    Bitmap->MoveTo(w / 2, 10);
-    Bitmap->LineTo(w / 2, h - 10);
-    Bitmap->MoveTo(10, h / 2);
-    Bitmap->LineTo(w - 10, h / 2);
-
-    Ellipse1 = std::make_unique<TKVZEllipse>();
-    Ellipse2 = std::make_unique<TKVZEllipse>();
-    Cloud1 = std::make_unique<TKVZCloud>();
-    Cloud2 = std::make_unique<TKVZCloud>();
+    Actions.FormCreate(static_cast<std::uint32_t>(ticks), PaintBox1->width(), PaintBox1->height());
 }
 
 void TForm1::PaintPaint(QPainter& painter) {
-    if (!Bitmap)
+    const TKVZBitmap* bitmap = Actions.Picture();
+    if (bitmap == nullptr)
         return;
-    const QImage image(reinterpret_cast<const uchar*>(Bitmap->Rgb32()), Bitmap->Width(),
-                       Bitmap->Height(), Bitmap->Width() * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(bitmap->Rgb32()), bitmap->Width(),
+                       bitmap->Height(), bitmap->Width() * 4, QImage::Format_RGB32);
     painter.drawImage(0, 0, image);
 }
 
-bool TForm1::ModelReady() const {
-    return Bitmap && Ellipse1 && Ellipse2 && Cloud1 && Cloud2;
-}
-
-std::int32_t TForm1::ReadInteger(const QLineEdit* edit) const {
-    return StrToInt(Utf8(edit));
-}
-
-double TForm1::ReadReal(const QLineEdit* edit) const {
-    return FloatStore(StrToFloat(Utf8(edit), Separator));
+TKVZTexts TForm1::Texts() const {
+    TKVZTexts texts;
+    const QLineEdit* const edits[] = {eNbPoints, eX1,     eY1,     eX2,     eY2,    eMajor1,
+                                      eMajor2,   eMinor1, eMinor2, eTheta1, eTheta2};
+    for (std::size_t i = 0; i < FieldCount; ++i)
+        texts[i] = edits[i]->text().toStdString();
+    return texts;
 }
 
 void TForm1::ButtonTraceClick() {
     RunHandler([this] {
-        if (!ModelReady())
+        if (!Actions.Ready())
             return;
-        // Each value is stored as soon as its text converts.
-        Ellipse1->Center.X = ReadInteger(eX1);
-        Ellipse1->Center.Y = ReadInteger(eY1);
-        Ellipse1->Major = ReadInteger(eMajor1);
-        Ellipse1->Minor = ReadInteger(eMinor1);
-        Ellipse1->Theta = ReadReal(eTheta1);
-        Ellipse2->Center.X = ReadInteger(eX2);
-        Ellipse2->Center.Y = ReadInteger(eY2);
-        Ellipse2->Major = ReadInteger(eMajor2);
-        Ellipse2->Minor = ReadInteger(eMinor2);
-        Ellipse2->Theta = ReadReal(eTheta2);
-
-        Bitmap = std::make_unique<TKVZBitmap>(PaintBox1->width(), PaintBox1->height());
-        Cloud1->Clear();
-        Cloud2->Clear();
-
-        SampleCloud(*Ellipse1, ReadInteger(eNbPoints), *Cloud1, *Bitmap, Cloud1Style, Random);
-        SampleCloud(*Ellipse2, ReadInteger(eNbPoints), *Cloud2, *Bitmap, Cloud2Style, Random);
+        Actions.Trace(Texts(), Separator, PaintBox1->width(), PaintBox1->height());
         PaintBox1->repaint();
     });
 }
 
 void TForm1::ButtonACPClick() {
     RunHandler([this] {
-        if (!ModelReady())
+        if (!Actions.Ready())
             return;
-        DrawSegment(*Bitmap, PrincipalAxis(*Cloud1, *Cloud2), clMaroon);
+        Actions.ACP();
         PaintBox1->repaint();
     });
 }
 
 void TForm1::ButtonAFDClick() {
     RunHandler([this] {
-        if (!ModelReady())
+        if (!Actions.Ready())
             return;
-        DrawSegment(*Bitmap, DiscriminantAxis(*Cloud1, *Cloud2), clOlive);
+        Actions.AFD();
         PaintBox1->repaint();
     });
 }
@@ -249,6 +212,9 @@ void TForm1::RunHandler(const std::function<void()>& body) {
         TBusyCursor busy;
         body();
         return;
+    } catch (const EConvertError& refused) {
+        message = IsolateQuotedText(QString::fromUtf8(refused.what()),
+                                    QString::fromStdString(refused.Text()));
     } catch (const EKVZError& error) {
         message = QString::fromUtf8(error.what());
     } catch (const std::bad_alloc&) {
@@ -260,9 +226,9 @@ void TForm1::RunHandler(const std::function<void()>& body) {
 }
 
 void TForm1::ShowError(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle),
-                    FormatErrorText(message), QMessageBox::Ok, isVisible() ? this : nullptr);
-    box.setWindowModality(Qt::ApplicationModal);
+    TErrorBox box(QString::fromUtf8(ApplicationTitle),
+                  QString::fromStdString(ErrorBoxText(message.toStdString())),
+                  isVisible() ? this : nullptr);
     if (ErrorBoxRunner)
         ErrorBoxRunner(box);
     else
@@ -283,11 +249,42 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (FrameFitted)
-        return;
-    FrameFitted = true;
-    // The layout gives the outer size, frame included; the frame is known once shown.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0)
-        resize(FrameGeometry.size() - frame);
+    // Qt shows an uncovered part from its own copy of the window; the drawing area must show
+    // the bitmap as it is now, which a failed handler may have changed without a repaint.
+    if (QWindow* window = windowHandle(); window != nullptr && window != ExposedWindow) {
+        window->installEventFilter(this);
+        ExposedWindow = window;
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ExposedWindow && event->type() == QEvent::Expose)
+        PaintBox1->update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::NameForScreenReaders() {
+    struct TName {
+        QLineEdit* Edit;
+        QLabel* Label;
+        const char* Name;
+    };
+    const TName names[] = {
+        {eNbPoints, Label3, "Nombre de points"}, {eX1, Label4, "Nuage 1, Centre X"},
+        {eY1, Label10, "Nuage 1, Centre Y"},     {eMajor1, Label6, "Nuage 1, Major"},
+        {eMinor1, Label7, "Nuage 1, Minor"},     {eTheta1, Label8, "Nuage 1, Theta"},
+        {eX2, Label9, "Nuage 2, Centre X"},      {eY2, Label5, "Nuage 2, Centre Y"},
+        {eMajor2, Label11, "Nuage 2, Major"},    {eMinor2, Label12, "Nuage 2, Minor"},
+        {eTheta2, Label13, "Nuage 2, Theta"},
+    };
+    for (const TName& n : names) {
+        n.Edit->setAccessibleName(QString::fromUtf8(n.Name));
+        n.Label->setBuddy(n.Edit);
+    }
+    for (TButton* button : {ButtonTrace, ButtonACP, ButtonAFD})
+        button->setAccessibleName(button->text());
+    PaintBox1->setAccessibleName(QStringLiteral("Dessin"));
+    PaintBox1->setAccessibleDescription(QString::fromUtf8(
+        "Les points des deux nuages, croix bleues obliques pour le nuage 1 et croix rouges "
+        "droites pour le nuage 2, et les axes tracés : ACP en marron, AFD en olive."));
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "KVZBitmap.h"
-#include "KVZModel.h"
-#include "KVZRandom.h"
+#include "KVZActions.h"
 
 #include <QWidget>
 
@@ -16,15 +14,13 @@ class QLineEdit;
 class QMessageBox;
 class QPainter;
 class QScrollArea;
+class QWindow;
 class TButton;
+class TFrameFitter;
 class TPaintBox;
 
 // The application's title: the name it runs under and the caption of its error boxes.
 inline constexpr const char* ApplicationTitle = "DemoBivista";
-
-// The message with a final period, unless it is empty or already ends in a character whose
-// code is not above that of ".".
-QString FormatErrorText(const QString& message);
 
 // The main window: eleven edit boxes, three buttons and the drawing area, over the cloud model
 // and the off-screen bitmap that it owns.
@@ -68,40 +64,39 @@ public:
     void ButtonAFDClick();
 
     // What the handlers work on, for tests and benchmarks that drive the window.
-    const TKVZBitmap* Picture() const { return Bitmap.get(); }
-    const TKVZEllipse* Ellipse(int index) const { return (index == 1 ? Ellipse1 : Ellipse2).get(); }
-    const TKVZCloud* Cloud(int index) const { return (index == 1 ? Cloud1 : Cloud2).get(); }
+    const TKVZBitmap* Picture() const { return Actions.Picture(); }
+    const TKVZEllipse* Ellipse(int index) const { return Actions.Ellipse(index); }
+    const TKVZCloud* Cloud(int index) const { return Actions.Cloud(index); }
     const std::string& DecimalSeparator() const { return Separator; }
-    void SeedRandom(std::uint32_t seed) { Random.Seed(seed); }
+    void SeedRandom(std::uint32_t seed) { Actions.Random.Seed(seed); }
     QScrollArea* ScrollArea() const { return Scroller; }
 
-    // Receives every error box instead of running it, while set (tests set it so none blocks).
-    static std::function<void(QMessageBox&)> ErrorBoxRunner;
+    const TFrameFitter* FrameFitter() const { return Fitter; }
+
+    // Runs each error box in place of its modal loop, while set; tests set it so none blocks.
+    std::function<void(QMessageBox&)> ErrorBoxRunner;
 
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QScrollArea* Scroller;
     QWidget* Client;
-    bool FrameFitted = false;
+    TFrameFitter* Fitter = nullptr;
+    QWindow* ExposedWindow = nullptr;
 
-    std::unique_ptr<TKVZBitmap> Bitmap;
-    std::unique_ptr<TKVZEllipse> Ellipse1;
-    std::unique_ptr<TKVZEllipse> Ellipse2;
-    std::unique_ptr<TKVZCloud> Cloud1;
-    std::unique_ptr<TKVZCloud> Cloud2;
-    TKVZRandom Random;
+    // The bitmap, the two ellipses, the two clouds and the generator, with the three actions.
+    TKVZActions Actions;
     std::string Separator = ".";
 
     void CreateControls();
+    void NameForScreenReaders();
     void FormCreate();
     void PaintPaint(QPainter& painter);
     void ReadDecimalSeparator();
-    bool ModelReady() const;
-    std::int32_t ReadInteger(const QLineEdit* edit) const;
-    double ReadReal(const QLineEdit* edit) const;
+    TKVZTexts Texts() const;
     void RunHandler(const std::function<void()>& body);
     void ShowError(const QString& message);
 };

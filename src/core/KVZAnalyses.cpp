@@ -1,47 +1,105 @@
 #include "KVZAnalyses.h"
 
+#include "KVZErrors.h"
 #include "KVZFloat.h"
 #include "KVZMatrix.h"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <new>
 
+// Both analyses read the clouds' points twice, once for the sums and once for the centred
+// values and their products, instead of copying them into 2 x N matrices: each centred value is
+// still stored as a double, and each scatter sum is still formed point after point in list order,
+// stored after every term, so the results and the faults are those of the matrix products.
+
 namespace {
 
+// A point count as the column count of a 2 x N matrix: more points than that cannot be analysed.
 std::int32_t MatrixColumns(std::size_t count) {
-    // A matrix dimension is a 32-bit count; more points than that cannot be held anyway.
     if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::bad_alloc();
     return static_cast<std::int32_t>(count);
 }
 
-// Copies the cloud's points into columns first .. first + count - 1 of a 2 x N matrix, adding
-// each X to sumX and each Y to sumY in column order.
-void CopyAndSum(const TKVZCloud& cloud, TKVZMatrix& matrix, std::int32_t first, double& sumX,
-                double& sumY) {
-    double* xs = matrix.Data[0] + first;
-    double* ys = matrix.Data[1] + first;
-    const std::size_t count = cloud.Count();
+// A value rounded to double as FloatStore does, without its check: the loops below store
+// every term this way and check their sums once at the end, which takes the checks off the
+// chains of dependent additions that bound them.
+inline double Rounded(TExtended value) {
+    return static_cast<double>(value);
+}
+
+bool AllFinite(std::initializer_list<double> values) {
+    for (const double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// Adds each X of the cloud to sumX and each Y to sumY, in list order, checking every store.
+void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
     double sx = sumX, sy = sumY;
-    for (std::size_t i = 0; i < count; ++i) {
-        xs[i] = cloud[i].X;
-        ys[i] = cloud[i].Y;
-        sx = FloatStore(sx + static_cast<TExtended>(xs[i]));
-        sy = FloatStore(sy + static_cast<TExtended>(ys[i]));
+    for (std::size_t i = 0; i < cloud.Count(); ++i) {
+        sx = FloatStore(sx + static_cast<TExtended>(cloud[i].X));
+        sy = FloatStore(sy + static_cast<TExtended>(cloud[i].Y));
     }
     sumX = sx;
     sumY = sy;
 }
 
-// Subtracts (mx, my) from every column of a 2 x N matrix.
-void Centre(TKVZMatrix& matrix, double mx, double my) {
-    double* xs = matrix.Data[0];
-    double* ys = matrix.Data[1];
-    for (std::int32_t i = 0; i < matrix.Cols; ++i) {
-        xs[i] = FloatStore(xs[i] - static_cast<TExtended>(mx));
-        ys[i] = FloatStore(ys[i] - static_cast<TExtended>(my));
+// The same sums unchecked; false when one of them is no longer finite.
+bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last, double& sumX,
+                    double& sumY) {
+    double sx = sumX, sy = sumY;
+    for (std::size_t i = first; i < last; ++i) {
+        sx = Rounded(sx + static_cast<TExtended>(cloud[i].X));
+        sy = Rounded(sy + static_cast<TExtended>(cloud[i].Y));
     }
+    sumX = sx;
+    sumY = sy;
+    return AllFinite({sx, sy});
 }
+
+// The sums of dx^2, dx dy and dy^2 over centred points: the elements of D x Dt, where D holds
+// the centred points as columns. Dt's (k, 0) and (k, 1) are D's (0, k) and (1, k), so element
+// (1, 0) is the sum of dy dx, which is element (0, 1) bit for bit.
+//
+// Once the means are finite, every centred value and every term is finite in extended precision,
+// and the only fault left is an overflow when one is stored. An overflowed value makes a sum
+// infinite or NaN for good (dx^2 and dy^2 are never negative), and a sum can only end so after an
+// overflow; so one check at the end raises the same fault as a check at every store would.
+struct TScatter {
+    double XX = 0;
+    double XY = 0;
+    double YY = 0;
+
+    // Centres the point on (mx, my), each coordinate rounded to double, and adds its terms.
+    void Add(const TKVZPoint& point, double mx, double my) {
+        const double dx = Rounded(point.X - static_cast<TExtended>(mx));
+        const double dy = Rounded(point.Y - static_cast<TExtended>(my));
+        XX = Rounded(XX + static_cast<TExtended>(dx) * dx);
+        XY = Rounded(XY + static_cast<TExtended>(dx) * dy);
+        YY = Rounded(YY + static_cast<TExtended>(dy) * dy);
+    }
+
+    void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last, double mx, double my) {
+        for (std::size_t i = first; i < last; ++i)
+            Add(cloud[i], mx, my);
+    }
+
+    // Raises the overflow that a checked store would have raised, then fills the 2 x 2 matrix.
+    void StoreInto(TKVZMatrix& matrix) const {
+        if (!AllFinite({XX, XY, YY}))
+            throw EOverflow();
+        matrix.SetSize(2, 2);
+        matrix.Data[0][0] = XX;
+        matrix.Data[0][1] = XY;
+        matrix.Data[1][0] = XY;
+        matrix.Data[1][1] = YY;
+    }
+};
 
 // The segment of +-AxisHalfLength pixels along V through (cx, cy).
 TKVZSegment SegmentAlong(double cx, double cy, const TKVZMatrix& V) {
@@ -61,24 +119,56 @@ void Normalise(TKVZMatrix& matrix) {
     matrix.Scale(FloatStore(FloatDivide(1, s)));
 }
 
+// The sums of X and of Y for each cloud, the two clouds' chains side by side. If any sum ends
+// up infinite or NaN they are redone checked, cloud after cloud, so that the fault raised is the
+// first one in that order.
+void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2, double& s1x,
+                              double& s1y, double& s2x, double& s2y) {
+    const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    for (std::size_t i = 0; i < common; ++i) {
+        ax = Rounded(ax + static_cast<TExtended>(cloud1[i].X));
+        ay = Rounded(ay + static_cast<TExtended>(cloud1[i].Y));
+        bx = Rounded(bx + static_cast<TExtended>(cloud2[i].X));
+        by = Rounded(by + static_cast<TExtended>(cloud2[i].Y));
+    }
+    const bool finite1 = AddCoordinates(cloud1, common, cloud1.Count(), ax, ay);
+    const bool finite2 = AddCoordinates(cloud2, common, cloud2.Count(), bx, by);
+    if (!finite1 || !finite2) {
+        ax = ay = bx = by = 0;
+        AddCoordinatesChecked(cloud1, ax, ay);
+        AddCoordinatesChecked(cloud2, bx, by);
+    }
+    s1x = ax;
+    s1y = ay;
+    s2x = bx;
+    s2y = by;
+}
+
 } // namespace
 
 TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const TExtendedPrecision precision;
-    const std::int32_t n1 = MatrixColumns(cloud1.Count());
+    MatrixColumns(cloud1.Count());
     const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
-    TKVZMatrix D(2, n), Dt, C, V;
-    // The copy and the sums in one pass: the sums still run over columns 0 .. N - 1 in order.
+    // The sums run over the pooled points, cloud 1's first: one chain each.
     double sumX = 0;
     double sumY = 0;
-    CopyAndSum(cloud1, D, 0, sumX, sumY);
-    CopyAndSum(cloud2, D, n1, sumX, sumY);
+    const bool finite1 = AddCoordinates(cloud1, 0, cloud1.Count(), sumX, sumY);
+    if (!finite1 || !AddCoordinates(cloud2, 0, cloud2.Count(), sumX, sumY)) {
+        sumX = sumY = 0;
+        AddCoordinatesChecked(cloud1, sumX, sumY);
+        AddCoordinatesChecked(cloud2, sumX, sumY);
+    }
     const double meanX = FloatStore(FloatDivide(sumX, n));
     const double meanY = FloatStore(FloatDivide(sumY, n));
-    Centre(D, meanX, meanY);
 
-    Dt.AssignTransposed(D); // a copy of D, transposed
-    D.Multiply(Dt, C);
+    TScatter scatter;
+    scatter.Add(cloud1, 0, cloud1.Count(), meanX, meanY);
+    scatter.Add(cloud2, 0, cloud2.Count(), meanX, meanY);
+
+    TKVZMatrix C, V;
+    scatter.StoreInto(C);
     Normalise(C);
 
     double eigenvalue = 0;
@@ -90,10 +180,8 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const TExtendedPrecision precision;
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n2 = MatrixColumns(cloud2.Count());
-    TKVZMatrix X1(2, n1), X2(2, n2), T1, T2, S1, S2, W(2, 2), B(2, 2), V;
     double s1x = 0, s1y = 0, s2x = 0, s2y = 0;
-    CopyAndSum(cloud1, X1, 0, s1x, s1y);
-    CopyAndSum(cloud2, X2, 0, s2x, s2y);
+    AddCoordinatesSideBySide(cloud1, cloud2, s1x, s1y, s2x, s2y);
 
     const TExtended count = static_cast<TExtended>(static_cast<std::int64_t>(n1) + n2);
     const double gx = FloatStore(FloatDivide(FloatStore(s1x + static_cast<TExtended>(s2x)), count));
@@ -102,9 +190,19 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const double m1y = FloatStore(FloatDivide(s1y, n1));
     const double m2x = FloatStore(FloatDivide(s2x, n2));
     const double m2y = FloatStore(FloatDivide(s2y, n2));
-    Centre(X1, m1x, m1y);
-    Centre(X2, m2x, m2y);
 
+    // The centred values and scatter terms of each cloud, the two clouds side by side: every
+    // fault from here on is an overflow, so the order between the clouds does not matter.
+    TScatter scatter1, scatter2;
+    const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
+    for (std::size_t i = 0; i < common; ++i) {
+        scatter1.Add(cloud1[i], m1x, m1y);
+        scatter2.Add(cloud2[i], m2x, m2y);
+    }
+    scatter1.Add(cloud1, common, cloud1.Count(), m1x, m1y);
+    scatter2.Add(cloud2, common, cloud2.Count(), m2x, m2y);
+
+    TKVZMatrix S1, S2, W, B(2, 2), M, V;
     const TExtended ax = static_cast<TExtended>(m1x) - gx;
     const TExtended ay = static_cast<TExtended>(m1y) - gy;
     const TExtended bx = static_cast<TExtended>(m2x) - gx;
@@ -114,15 +212,12 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     B.Data[1][0] = FloatStore(ax * ay + bx * by);
     B.Data[1][1] = FloatStore(ay * ay + by * by);
 
-    T1.AssignTransposed(X1); // copies of X1 and X2, transposed
-    T2.AssignTransposed(X2);
-    X1.Multiply(T1, S1);
-    X2.Multiply(T2, S2);
+    scatter1.StoreInto(S1);
+    scatter2.StoreInto(S2);
     W.Assign(S1);
     W.Add(S2);
     W.Invert(); // a singular W keeps S1 + S2, and the axis follows (S1 + S2) B
 
-    TKVZMatrix M;
     W.Multiply(B, M);
     Normalise(M);
 

@@ -10,12 +10,14 @@
 namespace {
 
 [[noreturn]] void RaiseNotInteger(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' n'est pas une valeur entière correcte");
+    throw EConvertError("'" + std::string(text) + "' n'est pas une valeur entière correcte",
+                        std::string(text));
 }
 
 [[noreturn]] void RaiseNotFloat(std::string_view text) {
     throw EConvertError("'" + std::string(text) +
-                        "' n'est pas une valeur en virgule flottante correcte");
+                            "' n'est pas une valeur en virgule flottante correcte",
+                        std::string(text));
 }
 
 bool IsDigit(char c) {

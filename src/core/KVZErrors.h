@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // Every failure that reaches the user: its what() is the exact French message (UTF-8)
 // that the window shows in its error box.
@@ -10,10 +12,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A text that does not convert to a number.
+// A text that does not convert to a number: the message names it, and Text() is the text as
+// typed, so that a window can set it apart from the words around it.
 class EConvertError : public EKVZError {
 public:
-    using EKVZError::EKVZError;
+    explicit EConvertError(const std::string& message, std::string text = {})
+        : EKVZError(message), FText(std::move(text)) {}
+    const std::string& Text() const { return FText; }
+
+private:
+    std::string FText;
 };
 
 // A negative matrix dimension.
@@ -45,3 +53,12 @@ public:
 
 // Shown when an allocation fails (std::bad_alloc).
 inline constexpr const char* OutOfMemoryMessage = "Mémoire insuffisante";
+
+// The message as the error box shows it: with a final period, unless it is empty or already ends
+// in a character whose code is not above that of "." (so ")" and "." get none). In UTF-8 the last
+// byte of a character beyond ASCII is above ".", as the character is.
+inline std::string ErrorBoxText(std::string_view message) {
+    if (message.empty() || static_cast<unsigned char>(message.back()) <= '.')
+        return std::string(message);
+    return std::string(message) + '.';
+}

@@ -68,50 +68,44 @@ bool TKVZMatrix::LUDecompose(TKVZMatrix& L, TKVZMatrix& U, TKVZMatrix& P) const 
     return ok;
 }
 
-bool TKVZMatrix::InvertLower() {
-    const TExtendedPrecision precision;
-    TKVZMatrix X(Rows, Cols);
-    if (Rows != Cols)
-        return false;
-    const std::int32_t n = Rows;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (Data[i][i] == 0)
-            return false;
-        X.Data[i][i] = FloatStore(FloatDivide(1, Data[i][i]));
-    }
-    for (std::int32_t i = n - 1; i >= 0; --i) {
-        for (std::int32_t j = n - 1; j >= i + 1; --j) {
-            for (std::int32_t l = j; l >= i + 1; --l)
-                X.Data[j][i] =
-                    FloatStore(X.Data[j][i] - static_cast<TExtended>(Data[l][i]) * X.Data[j][l]);
-            X.Data[j][i] = FloatStore(FloatDivide(X.Data[j][i], Data[i][i]));
-        }
-    }
-    Assign(X);
-    return true;
-}
-
-bool TKVZMatrix::InvertUpper() {
-    const TExtendedPrecision precision;
+// Inverts the upper triangle by substitution, or with lower set the lower triangle, read and
+// written through the mirror image: element (i, j) of the upper case is (j, i) of the lower one,
+// so both run the same steps in the same order and self is never transposed.
+bool TKVZMatrix::InvertTriangle(bool lower) {
     TKVZMatrix Y(Rows, Cols);
     if (Rows != Cols)
         return false;
+    const auto at = [lower](const TKVZMatrix& m, std::int32_t i, std::int32_t j) -> double& {
+        return lower ? m.Data[j][i] : m.Data[i][j];
+    };
     const std::int32_t n = Rows;
     for (std::int32_t i = 0; i < n; ++i) {
         if (Data[i][i] == 0)
             return false;
         Y.Data[i][i] = FloatStore(FloatDivide(1, Data[i][i]));
     }
+    // Y(i, j) = -(sum over l = i + 1 .. j of self(i, l) Y(l, j)) / self(i, i), the terms taken
+    // from l = j down, rows from the last up and columns from the last in.
     for (std::int32_t i = n - 1; i >= 0; --i) {
         for (std::int32_t j = n - 1; j >= i + 1; --j) {
+            double& y = at(Y, i, j);
             for (std::int32_t l = j; l >= i + 1; --l)
-                Y.Data[i][j] =
-                    FloatStore(Y.Data[i][j] - static_cast<TExtended>(Data[i][l]) * Y.Data[l][j]);
-            Y.Data[i][j] = FloatStore(FloatDivide(Y.Data[i][j], Data[i][i]));
+                y = FloatStore(y - static_cast<TExtended>(at(*this, i, l)) * at(Y, l, j));
+            y = FloatStore(FloatDivide(y, Data[i][i]));
         }
     }
     Assign(Y);
     return true;
+}
+
+bool TKVZMatrix::InvertLower() {
+    const TExtendedPrecision precision;
+    return InvertTriangle(true);
+}
+
+bool TKVZMatrix::InvertUpper() {
+    const TExtendedPrecision precision;
+    return InvertTriangle(false);
 }
 
 bool TKVZMatrix::Invert() {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "KVZStorage.h"
+
 #include <cstddef>
-#include <vector>
 
 // A position in pixel coordinates of the drawing (x to the right, y downwards). While a point
 // is being sampled it holds whole numbers; once turned it holds reals. A double holds both
@@ -28,19 +29,38 @@ public:
 bool InEllipse(const TKVZEllipse& ellipse, const TKVZPoint& point);
 
 // An ordered list of points that owns them: points stay in the order of appending, and Clear
-// destroys them.
+// destroys them. The points lie in one block; a large block is mapped in huge pages (see
+// TKVZStorage), so that filling a cloud of millions of points takes a few dozen page faults.
 class TKVZCloud {
 public:
-    std::size_t Count() const { return Points.size(); }
-    const TKVZPoint& operator[](std::size_t index) const { return Points[index]; }
-    void Add(const TKVZPoint& point) { Points.push_back(point); }
-    void Clear() {
-        Points.clear();
-        Points.shrink_to_fit();
+    TKVZCloud() = default;
+    TKVZCloud(const TKVZCloud& other);
+    TKVZCloud& operator=(const TKVZCloud& other);
+    TKVZCloud(TKVZCloud&& other) noexcept;
+    TKVZCloud& operator=(TKVZCloud&& other) noexcept;
+    ~TKVZCloud() = default;
+
+    std::size_t Count() const { return Size; }
+    const TKVZPoint& operator[](std::size_t index) const { return Points()[index]; }
+    void Add(const TKVZPoint& point) {
+        if (Size == Capacity) [[unlikely]]
+            Reserve(Size < 8 ? 8 : 2 * Size);
+        Points()[Size++] = point;
     }
+    // For a sampler that appends without branching on each outcome: after Reserve, it writes
+    // candidates into the room after the last point, Spare()[0 .. Capacity - Count - 1], and
+    // Keep(k) appends the first k of them.
+    TKVZPoint* Spare() { return Points() + Size; }
+    void Keep(std::size_t count) { Size += count; }
+    // Destroys every point and releases their storage.
+    void Clear();
     // Room for count points in one allocation, so that a large cloud does not grow by copies.
-    void Reserve(std::size_t count) { Points.reserve(count); }
+    void Reserve(std::size_t count);
 
 private:
-    std::vector<TKVZPoint> Points;
+    TKVZStorage Block;
+    std::size_t Size = 0;
+    std::size_t Capacity = 0;
+
+    TKVZPoint* Points() const { return static_cast<TKVZPoint*>(Block.Get()); }
 };

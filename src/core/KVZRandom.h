@@ -25,7 +25,6 @@ public:
 
     // A whole number from 0 to bound - 1; a bound of 0 or less gives 0.
     std::int32_t Below(std::int64_t bound) {
-        ++Draws;
         if (bound <= 1)
             return 0;
         const auto range = static_cast<std::uint32_t>(bound);
@@ -40,9 +39,6 @@ public:
         }
         return static_cast<std::int32_t>(product >> 32);
     }
-
-    // How many numbers Below has given since construction.
-    std::uint64_t Draws = 0;
 
 private:
     std::uint64_t State = 0;

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-// A zero-filled block of memory that releases itself. Large blocks are mapped straight from the
-// system and marked for huge pages, so that filling a matrix of millions of elements takes a
-// few hundred page faults instead of hundreds of thousands; small ones come from the heap.
+// A zero-filled block of memory that releases itself: the storage of a cloud's points. Large
+// blocks are mapped straight from the system, aligned on huge pages and marked for them, so that
+// filling a cloud of millions of points takes a few dozen page faults instead of thousands (a
+// third of a large Trace was the kernel's, in small pages); small ones come from the heap.
 class TKVZStorage {
 public:
     TKVZStorage() = default;

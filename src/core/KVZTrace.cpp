@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -37,22 +37,73 @@ TDrawBounds DrawBounds(const TKVZEllipse& ellipse) {
             std::min<std::int64_t>(range, FloatTrunc(std::fabs(ellipse.Major)) + 1)};
 }
 
+// InEllipse for a candidate at a whole-number offset (dx, dy) from a whole-number centre, with
+// whole-number semi-axes: the test dx^2 / Minor^2 + dy^2 / Major^2 <= 1 is decided exactly in
+// integers, as (dx Major)^2 + (dy Minor)^2 - (Minor Major)^2 <= 0, wherever that difference is so
+// far from 0 that the rounded test cannot decide otherwise (its relative error is below 2^-62);
+// InEllipse itself decides the rest, and every ellipse that does not fit these conditions. Two
+// integer products instead of two divisions in extended precision.
+class TMembership {
+public:
+    explicit TMembership(const TKVZEllipse& ellipse) : Ellipse(ellipse) {
+        const auto whole = [](double v) {
+            return std::fabs(v) <= 2147483648.0 && v == std::trunc(v);
+        };
+        Exact = whole(ellipse.Center.X) && whole(ellipse.Center.Y) && whole(ellipse.Minor) &&
+                whole(ellipse.Major) && ellipse.Minor != 0 && ellipse.Major != 0;
+        if (!Exact)
+            return;
+        const auto minor = static_cast<std::int64_t>(ellipse.Minor);
+        const auto major = static_cast<std::int64_t>(ellipse.Major);
+        Minor2 = minor * minor;
+        Major2 = major * major;
+        Boundary = static_cast<TWide>(Minor2) * Major2;
+        Margin = (Boundary >> 60) + 1;
+    }
+
+    // The offsets are those of the candidate point, whose magnitudes are below 2^31.
+    bool Inside(std::int64_t dx, std::int64_t dy, const TKVZPoint& candidate) const {
+        if (Exact) {
+            const TWide d = static_cast<TWide>(dx * dx) * Major2 +
+                            static_cast<TWide>(dy * dy) * Minor2 - Boundary;
+            if (d > Margin)
+                return false;
+            if (d < -Margin)
+                return true;
+        }
+        return InEllipse(Ellipse, candidate);
+    }
+
+private:
+    __extension__ typedef __int128 TWide;
+
+    const TKVZEllipse& Ellipse;
+    bool Exact = false;
+    std::int64_t Minor2 = 0;
+    std::int64_t Major2 = 0;
+    TWide Boundary = 0; // Minor^2 Major^2
+    TWide Margin = 0;   // above Boundary / 2^60
+};
+
 // Draws candidates until one lies inside the axis-aligned ellipse: the four draws of each
 // candidate in their order, both coordinates anew every time.
-TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, TKVZRandom& random) {
+TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds,
+                        const TMembership& membership, TKVZRandom& random) {
     const TKVZPoint& center = ellipse.Center;
-    const TDrawBounds bounds = DrawBounds(ellipse);
     TKVZPoint point;
-    do {
+    for (;;) {
         const std::int32_t a = random.Below(bounds.X);
         const std::int32_t s = random.Below(2);
         const std::int32_t b = random.Below(bounds.Y);
         const std::int32_t t = random.Below(2);
+        const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
+        const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
         // Whole numbers well inside the 53-bit range: exact.
-        point.X = center.X + static_cast<double>(a) * (1 - 2 * s);
-        point.Y = center.Y + static_cast<double>(b) * (1 - 2 * t);
-    } while (!InEllipse(ellipse, point));
-    return point;
+        point.X = center.X + static_cast<double>(dx);
+        point.Y = center.Y + static_cast<double>(dy);
+        if (membership.Inside(dx, dy, point))
+            return point;
+    }
 }
 
 // Sine and cosine in extended precision, the core's own: the same bits on every platform.
@@ -82,101 +133,118 @@ TKVZPoint Turn(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
     return point;
 }
 
-// A pixel coordinate as a 32-bit column or row; anything beyond that range is off the bitmap.
-std::int32_t PixelCoordinate(TExtended value) {
-    const std::int64_t truncated = FloatTrunc(value);
-    if (truncated < std::numeric_limits<std::int32_t>::min() + 1 ||
-        truncated > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(truncated);
+// True when every pixel of the mark lies within one pixel of the point in both directions.
+bool NearMark(const TKVZMarkStyle& style) {
+    return std::all_of(style.Offsets.begin(), style.Offsets.end(),
+                       [](const auto& o) { return std::abs(o[0]) <= 1 && std::abs(o[1]) <= 1; });
 }
 
 // Large clouds meet the same few candidate offsets over and over: with draw bounds Bx and By
-// there are (2 Bx - 1)(2 By - 1) of them, and the membership test, the turned point and its mark's
-// pixels are functions of the offset alone. This table computes each of them once, exactly as for a
-// single point, and replays them: the points, the pixels and the faults are those of the direct
-// route.
+// there are (2 Bx - 1)(2 By - 1) of them, and the membership test, the turned point and its mark
+// are functions of the offset alone. This table decides each offset once, exactly as for a single
+// point, and replays it: the points, the pixels and the faults are those of the direct route. One
+// byte of state and the turned point per offset, side by side, so that a repeated offset costs
+// two independent loads.
 class TOffsetTable {
 public:
-    struct TTurned {
-        TKVZPoint Point;
-        std::int32_t Columns[3]; // trunc(X + i) for i = -1, 0, +1
-        std::int32_t Rows[3];
-        bool Plotted = false; // its mark is on the bitmap already, in this cloud's colour
-    };
-
-    // Worth it when the cloud draws many more candidates than there are offsets.
+    // Worth it when the cloud draws more candidates than there are offsets; the table then takes
+    // at most 34 bytes per point.
     static bool Pays(const TDrawBounds& bounds, std::int32_t count) {
         const std::int64_t width = 2 * std::max<std::int64_t>(bounds.X, 1) - 1;
         const std::int64_t height = 2 * std::max<std::int64_t>(bounds.Y, 1) - 1;
         return width <= 8192 && height <= 8192 &&
-               width * height <= 8 * static_cast<std::int64_t>(count);
+               width * height <= 2 * static_cast<std::int64_t>(count);
     }
 
     TOffsetTable(const TKVZEllipse& ellipse, const TDrawBounds& bounds)
-        : Ellipse(ellipse), ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
+        : Ellipse(ellipse), Membership(ellipse), ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
           ReachY(std::max<std::int64_t>(bounds.Y, 1) - 1), Side(2 * ReachX + 1),
-          States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown) {}
+          States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown),
+          Points(States.size()) {}
 
-    // The next point of the cloud, drawn with the same four draws per candidate.
-    TTurned& Sample(TKVZRandom& random) {
-        for (;;) {
+    // Samples count points into the cloud, drawn with the same four draws per candidate as one
+    // point at a time. Every candidate is written past the cloud's end and kept when its offset
+    // is accepted, so that the loop does not branch on the outcome (a quarter of the default
+    // ellipses' candidates are rejected, at random). An offset met for the first time is
+    // decided, turned and plotted on the spot; nothing else draws while the cloud is sampled,
+    // so a mark set once stays as it is.
+    void Sample(std::int32_t count, TKVZCloud& cloud, TKVZRandom& random, TKVZBitmap& bitmap,
+                const TKVZMarkStyle& style) {
+        // The kept count lives in a local, not in the cloud, so that it is no chain through
+        // memory; it is handed over at the end, or when a fault ends the sampling.
+        struct TKept {
+            TKVZCloud& Cloud;
+            std::size_t Count = 0;
+            ~TKept() { Cloud.Keep(Count); }
+        } kept{cloud};
+        TKVZPoint* const out = cloud.Spare(); // room for count points: the caller reserved it
+        const auto wanted = static_cast<std::size_t>(count);
+        while (kept.Count < wanted) {
             const std::int32_t a = random.Below(ReachX + 1);
             const std::int32_t s = random.Below(2);
             const std::int32_t b = random.Below(ReachY + 1);
             const std::int32_t t = random.Below(2);
             const std::int64_t dx = static_cast<std::int64_t>(a) * (1 - 2 * s);
             const std::int64_t dy = static_cast<std::int64_t>(b) * (1 - 2 * t);
-            std::uint32_t& state =
-                States[static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX))];
-            if (state == Rejected)
-                continue;
-            if (state < FirstTurned) {
-                TKVZPoint candidate;
-                candidate.X = Ellipse.Center.X + static_cast<double>(dx);
-                candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
-                if (state == Unknown && !InEllipse(Ellipse, candidate)) {
-                    state = Rejected;
-                    continue;
-                }
-                TTurned turned;
-                turned.Point = Turn(Ellipse, candidate);
-                for (int i = -1; i <= 1; ++i) {
-                    turned.Columns[i + 1] =
-                        PixelCoordinate(static_cast<TExtended>(turned.Point.X) + i);
-                    turned.Rows[i + 1] =
-                        PixelCoordinate(static_cast<TExtended>(turned.Point.Y) + i);
-                }
-                Turned.push_back(turned);
-                state = static_cast<std::uint32_t>(Turned.size() - 1) + FirstTurned;
-            }
-            return Turned[state - FirstTurned];
+            const auto index = static_cast<std::size_t>((dy + ReachY) * Side + (dx + ReachX));
+            std::uint8_t state = States[index];
+            if (state == Unknown) [[unlikely]]
+                state = Decide(index, dx, dy, bitmap, style);
+            out[kept.Count] = Points[index];
+            kept.Count += state == Accepted ? 1 : 0;
         }
     }
 
 private:
-    // A state is Unknown, Rejected (outside the ellipse), or FirstTurned + the index in Turned.
-    static constexpr std::uint32_t Unknown = 0;
-    static constexpr std::uint32_t Rejected = 1;
-    static constexpr std::uint32_t FirstTurned = 2;
+    static constexpr std::uint8_t Unknown = 0;
+    static constexpr std::uint8_t Rejected = 1; // outside the ellipse
+    static constexpr std::uint8_t Accepted = 2; // turned, in Points, and plotted
 
     const TKVZEllipse& Ellipse;
+    TMembership Membership;
     std::int64_t ReachX; // largest offset magnitudes, one less than the draw bounds
     std::int64_t ReachY;
     std::int64_t Side; // entries per row of States
-    std::vector<std::uint32_t> States;
-    std::vector<TTurned> Turned;
+    std::vector<std::uint8_t> States;
+    std::vector<TKVZPoint> Points;
+
+    // The membership test of an offset not met before; an accepted one is turned and plotted.
+    // The state is set only once the turned point is kept, so a fault leaves it unknown.
+    std::uint8_t Decide(std::size_t index, std::int64_t dx, std::int64_t dy, TKVZBitmap& bitmap,
+                        const TKVZMarkStyle& style) {
+        TKVZPoint candidate;
+        candidate.X = Ellipse.Center.X + static_cast<double>(dx);
+        candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
+        if (!Membership.Inside(dx, dy, candidate))
+            return States[index] = Rejected;
+        Points[index] = Turn(Ellipse, candidate);
+        PlotMark(bitmap, Points[index], style);
+        return States[index] = Accepted;
+    }
 };
 
 } // namespace
 
 TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
     const TExtendedPrecision precision;
-    return Turn(ellipse, DrawCandidate(ellipse, random));
+    return Turn(ellipse, DrawCandidate(ellipse, DrawBounds(ellipse), TMembership(ellipse), random));
 }
 
 void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& style) {
     const TExtendedPrecision precision;
+    // A mark within one pixel of a point well inside the range of truncation: no truncation can
+    // fault, so each of the three columns and rows is truncated once instead of once per pixel.
+    constexpr double Safe = 4611686018427387904.0; // 2^62
+    if (NearMark(style) && std::fabs(point.X) < Safe && std::fabs(point.Y) < Safe) {
+        std::int64_t columns[3], rows[3];
+        for (int i = -1; i <= 1; ++i) {
+            columns[i + 1] = FloatTrunc(static_cast<TExtended>(point.X) + i);
+            rows[i + 1] = FloatTrunc(static_cast<TExtended>(point.Y) + i);
+        }
+        for (const auto& offset : style.Offsets)
+            bitmap.SetPixel(columns[offset[0] + 1], rows[offset[1] + 1], style.Color);
+        return;
+    }
     for (const auto& offset : style.Offsets) {
         const std::int64_t column = FloatTrunc(static_cast<TExtended>(point.X) + offset[0]);
         const std::int64_t row = FloatTrunc(static_cast<TExtended>(point.Y) + offset[1]);
@@ -191,27 +259,15 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
         return;
     cloud.Reserve(cloud.Count() + static_cast<std::size_t>(count));
     const TDrawBounds bounds = DrawBounds(ellipse);
-    const bool nearMark =
-        std::all_of(style.Offsets.begin(), style.Offsets.end(),
-                    [](const auto& o) { return std::abs(o[0]) <= 1 && std::abs(o[1]) <= 1; });
-    if (!nearMark || !TOffsetTable::Pays(bounds, count)) {
+    if (!TOffsetTable::Pays(bounds, count)) {
+        const TMembership membership(ellipse);
         for (std::int32_t i = 0; i < count; ++i) {
-            const TKVZPoint point = SamplePoint(ellipse, random);
+            const TKVZPoint point =
+                Turn(ellipse, DrawCandidate(ellipse, bounds, membership, random));
             PlotMark(bitmap, point, style);
             cloud.Add(point);
         }
         return;
     }
-    TOffsetTable table(ellipse, bounds);
-    for (std::int32_t i = 0; i < count; ++i) {
-        auto& turned = table.Sample(random);
-        // Nothing else draws while the cloud is sampled, so a mark set once stays as it is.
-        if (!turned.Plotted) {
-            for (const auto& offset : style.Offsets)
-                bitmap.SetPixel(turned.Columns[offset[0] + 1], turned.Rows[offset[1] + 1],
-                                style.Color);
-            turned.Plotted = true;
-        }
-        cloud.Add(turned.Point);
-    }
+    TOffsetTable(ellipse, bounds).Sample(count, cloud, random, bitmap, style);
 }

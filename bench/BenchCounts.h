@@ -1,0 +1,12 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+// The points per cloud of every benchmark: 10^3 to 10^6, and 10^7 too when the environment sets
+// DEMOBIVISTA_BENCH_LARGE.
+void PointCounts(benchmark::internal::Benchmark* b);
+
+// Reports the time per point of both clouds (points = 2 x count).
+void PointCounters(benchmark::State& state, std::int64_t points);

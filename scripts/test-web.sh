@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the web page and tests it in headless chromium against the core run natively; checks
+# the page's size, runs the core's golden record under node, and reports the page's timings
+# beside the native ones.
+#   KVZ_WEB_SCREENSHOT=docs/screenshot-web.png bash scripts/test-web.sh   also takes the screenshot
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/install-deps.sh emscripten node-acorn nodejs chromium python3 libbenchmark-dev
+command -v npm >/dev/null || bash scripts/install-deps.sh npm
+
+echo "== native reference"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j8 --target kvz_web_reference kvz_web_bench >/dev/null
+
+echo "== page"
+site=build-web/site
+rm -rf "$site"
+bash scripts/web.sh build "$site"
+ls -l "$site" | awk 'NR > 1 { printf "  %8d  %s\n", $5, $9 }'
+total=$(cat "$site"/* | wc -c)
+echo "  $total bytes in all"
+if [ "$total" -ge 1048576 ]; then
+  echo "The page's files take $total bytes, 1 MB or more" >&2
+  exit 1
+fi
+
+echo "== golden record under node"
+if [ -d tests/golden ] && [ -f tests/golden/core.golden ]; then
+  acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
+  export NODE_PATH=$(dirname "$(dirname "$acorn")") EM_CACHE=$root/build-web/em-cache EM_FROZEN_CACHE=
+  export EMCC_CORES=${EMCC_CORES:-8}
+  emcmake cmake -S src/web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-web/wasm -j8 --target golden_record >/dev/null
+  node --no-experimental-fetch build-web/wasm/golden_record.js >build-web/core.golden
+  if cmp build-web/core.golden tests/golden/core.golden; then
+    echo "  identical to tests/golden/core.golden"
+  else
+    diff <(head -c 20000 build-web/core.golden) <(head -c 20000 tests/golden/core.golden) | head -20 >&2 || true
+    echo "The golden record under node differs from tests/golden/core.golden" >&2
+    exit 1
+  fi
+else
+  echo "  skipped: tests/golden/core.golden is not there yet"
+fi
+
+echo "== browser"
+(cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; })
+export KVZ_WEB_SITE=$root/$site
+export KVZ_WEB_REFERENCE=$root/build/src/web/kvz_web_reference
+export KVZ_WEB_TIMINGS=$root/build-web/timings.json
+rm -f "$KVZ_WEB_TIMINGS"
+if [ -n "${KVZ_WEB_SCREENSHOT:-}" ]; then
+  KVZ_WEB_SCREENSHOT=$(realpath -m "$KVZ_WEB_SCREENSHOT")
+  export KVZ_WEB_SCREENSHOT
+fi
+(cd tests/web && node --test --test-reporter=spec page.test.mjs)
+
+echo "== timings: browser (median, click to picture) beside the native core (benchmark)"
+./build/src/web/kvz_web_bench --benchmark_format=json --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true >build-web/native.json 2>/dev/null
+node - "$KVZ_WEB_TIMINGS" build-web/native.json <<'JS'
+const fs = require("fs");
+const [browserFile, nativeFile] = process.argv.slice(2);
+const browser = JSON.parse(fs.readFileSync(browserFile, "utf8"));
+const native = {};
+for (const b of JSON.parse(fs.readFileSync(nativeFile, "utf8")).benchmarks) {
+  if (b.aggregate_name !== "median") continue;
+  const [, kind, points] = b.run_name.match(/BM_Web(?:Axis\/)?(\w+?)\/(\d+)$/) || [];
+  if (kind) native[`${kind}/${points}`] = b.real_time;
+}
+for (const points of Object.keys(browser))
+  for (const [name, { Click, Handler }] of Object.entries(browser[points])) {
+    const own = native[`${name}/${points}`];
+    const ms = (value) => `${value.toFixed(2).padStart(8)} ms`;
+    console.log(`  ${name.padEnd(5)} ${String(points).padStart(7)} points: browser ${ms(Click)} ` +
+      `from the click, ${ms(Handler)} in the handler; native ${own === undefined ? "?" : ms(own)}` +
+      (own ? `; ratio ${(Click / own).toFixed(1)} (${(Handler / own).toFixed(1)})` : ""));
+  }
+JS

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The program as a web page: the core in WebAssembly (emscripten) with the page around it.
+#   scripts/web.sh             builds it into build-web/site and serves it on 127.0.0.1
+#                              (PORT, default 8000) for a browser to open
+#   scripts/web.sh build DIR   only builds it into DIR: the page, its script and the WebAssembly
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+mode=serve
+site=build-web/site
+if [ "${1:-}" = build ]; then
+  mode=build
+  site=${2:?usage: scripts/web.sh build DIR}
+fi
+
+bash scripts/install-deps.sh emscripten node-acorn nodejs python3 >&2
+
+# emscripten's JavaScript optimiser needs acorn, which Debian puts outside node's own path.
+acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
+export NODE_PATH=$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}
+# Debian freezes its own cache; ours is writable, so the system libraries get built once.
+export EM_CACHE=$root/build-web/em-cache EM_FROZEN_CACHE=
+export EMCC_CORES=${EMCC_CORES:-8}
+mkdir -p "$EM_CACHE"
+
+emcmake cmake -S src/web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web/wasm -j8 --target kvzcore >&2
+
+mkdir -p "$site"
+cp web/index.html web/style.css web/demobivista.js "$site"/
+cp build-web/wasm/kvzcore.mjs build-web/wasm/kvzcore.wasm "$site"/
+echo "Built the page into $site" >&2
+
+if [ "$mode" = serve ]; then
+  port=${PORT:-8000}
+  echo "Open http://127.0.0.1:$port/ (Ctrl+C stops the server)" >&2
+  cd "$site"
+  exec python3 -m http.server "$port" --bind 127.0.0.1
+fi

@@ -1,0 +1,8 @@
+#include "Scaling.h"
+
+#include <QGuiApplication>
+
+void UseWholeScaleFactors() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+}

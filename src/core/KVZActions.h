@@ -1,0 +1,69 @@
+#pragma once
+
+#include "KVZBitmap.h"
+#include "KVZModel.h"
+#include "KVZRandom.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The eleven input texts, in the order of the window's edit boxes.
+enum class TKVZField : std::size_t {
+    eNbPoints,
+    eX1,
+    eY1,
+    eX2,
+    eY2,
+    eMajor1,
+    eMajor2,
+    eMinor1,
+    eMinor2,
+    eTheta1,
+    eTheta2,
+};
+inline constexpr std::size_t FieldCount = 11;
+using TKVZTexts = std::array<std::string, FieldCount>;
+
+// The default texts, written for a comma locale.
+TKVZTexts DefaultTexts();
+
+// The drawing area's size at start-up.
+inline constexpr int PictureWidth = 473;
+inline constexpr int PictureHeight = 369;
+
+// What a window over the core owns (the bitmap, the two ellipses, the two clouds, the
+// generator) and the three button actions on it. Each action raises the core's exceptions
+// and leaves done what it did before the failing step.
+class TKVZActions {
+public:
+    // Seeds the generator, makes the start-up bitmap with its two axis lines and creates the
+    // ellipses and the empty clouds.
+    void FormCreate(std::uint32_t seed, int width = PictureWidth, int height = PictureHeight);
+
+    // Reads the texts into the ellipses, replaces the bitmap by a blank one of the given size,
+    // empties the clouds and samples both of them.
+    void Trace(const TKVZTexts& texts, std::string_view separator, int width = PictureWidth,
+               int height = PictureHeight);
+    // Draw the maroon principal axis and the olive discriminant axis over the bitmap.
+    void ACP();
+    void AFD();
+
+    // False when creation failed, so that no action may use a missing object.
+    bool Ready() const { return Bitmap && Ellipse1 && Ellipse2 && Cloud1 && Cloud2; }
+
+    const TKVZBitmap* Picture() const { return Bitmap.get(); }
+    const TKVZEllipse* Ellipse(int index) const { return (index == 1 ? Ellipse1 : Ellipse2).get(); }
+    const TKVZCloud* Cloud(int index) const { return (index == 1 ? Cloud1 : Cloud2).get(); }
+    TKVZRandom Random;
+
+private:
+    std::unique_ptr<TKVZBitmap> Bitmap;
+    std::unique_ptr<TKVZEllipse> Ellipse1;
+    std::unique_ptr<TKVZEllipse> Ellipse2;
+    std::unique_ptr<TKVZCloud> Cloud1;
+    std::unique_ptr<TKVZCloud> Cloud2;
+};

@@ -1,0 +1,63 @@
+#include "KVZWebExports.h"
+
+#include "KVZWebSession.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#define KVZ_EXPORT EMSCRIPTEN_KEEPALIVE
+#else
+#define KVZ_EXPORT
+#endif
+
+namespace {
+
+TKVZWebSession& Session() {
+    static TKVZWebSession session;
+    return session;
+}
+
+TKVZButton Button(int button) {
+    return button == 1 ? TKVZButton::ACP : button == 2 ? TKVZButton::AFD : TKVZButton::Trace;
+}
+
+} // namespace
+
+extern "C" {
+
+KVZ_EXPORT int KVZWebCreate(std::uint32_t seed) {
+    return Session().Create(seed) ? 1 : 0;
+}
+
+KVZ_EXPORT void KVZWebSetText(int field, const char* text) {
+    if (field >= 0)
+        Session().SetText(static_cast<std::size_t>(field), text ? text : "");
+}
+
+KVZ_EXPORT void KVZWebSetSeparator(const char* separator) {
+    Session().SetSeparator(separator ? separator : "");
+}
+
+KVZ_EXPORT int KVZWebPress(int button) {
+    return Session().Press(Button(button)) ? 1 : 0;
+}
+
+KVZ_EXPORT double KVZWebWorkload(int button) {
+    return static_cast<double>(Session().Workload(Button(button)));
+}
+
+KVZ_EXPORT const char* KVZWebMessage() {
+    return Session().Message().c_str();
+}
+
+KVZ_EXPORT const std::uint8_t* KVZWebPixels() {
+    return Session().Rgba().data();
+}
+
+KVZ_EXPORT int KVZWebWidth() {
+    return Session().Width();
+}
+
+KVZ_EXPORT int KVZWebHeight() {
+    return Session().Height();
+}
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "KVZActions.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The three buttons, in tab order.
+enum class TKVZButton { Trace, ACP, AFD };
+
+// The web page's window state: the core's actions, the texts the page last passed in, the
+// decimal separator, the message of the last failure and the picture as RGBA bytes.
+class TKVZWebSession {
+public:
+    // Runs the start-up; false when it failed, with Message() set.
+    bool Create(std::uint32_t seed);
+    void SetText(std::size_t field, std::string text);
+    void SetSeparator(std::string separator);
+    // Runs one button's handler; false when it failed, with Message() set.
+    bool Press(TKVZButton button);
+
+    // How many points the press will sample or analyse, as far as the texts tell (0 when
+    // they do not), so that the page can show a busy cursor before long work.
+    std::int64_t Workload(TKVZButton button) const;
+
+    // The error box text of the last failure.
+    const std::string& Message() const { return FMessage; }
+    // The bitmap as rows of R, G, B, 255 bytes; empty when there is none.
+    const std::vector<std::uint8_t>& Rgba();
+    int Width() const;
+    int Height() const;
+
+    const TKVZActions& Actions() const { return FActions; }
+
+private:
+    TKVZActions FActions;
+    TKVZTexts Texts = DefaultTexts();
+    std::string Separator = ".";
+    std::string FMessage;
+    std::vector<std::uint8_t> Pixels;
+
+    template <class TBody> bool Run(TBody body);
+};

@@ -1,0 +1,34 @@
+// A static file server on 127.0.0.1 for the built page, on a free port.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { extname, join, normalize } from "node:path";
+
+const Types = {
+  ".html": "text/html; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
+  ".wasm": "application/wasm",
+};
+
+export async function StartServer(root) {
+  const server = createServer(async (request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    const file = join(root, path === "/" ? "index.html" : path);
+    try {
+      if (!file.startsWith(normalize(root)))
+        throw new Error("outside the site");
+      const body = await readFile(file);
+      response.writeHead(200, { "Content-Type": Types[extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    Origin: `http://127.0.0.1:${server.address().port}`,
+    Close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs the X11 window tests on a private Xvfb display under openbox, then cleans up.
+# Usage: x11_test.sh X11_TESTS PROGRAM [gtest options]. Exits 77 (skipped) when a tool is missing.
+set -euo pipefail
+tests=$1
+program=$2
+shift 2
+
+for tool in Xvfb openbox xwininfo xprop wmctrl; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (bash scripts/install-deps.sh)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/demobivista-x11-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts an Xvfb on a free display (it picks one and writes its number once ready) and
+# points DISPLAY at it.
+start_display() {
+  local number="$work/display-$1"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" 2>"$work/xvfb-$1.log" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$number" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$number" ]; then
+    cat "$work/xvfb-$1.log"
+    echo "Xvfb did not start"
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$number")"
+}
+
+wait_for_window_manager() {
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    sleep 0.1
+  done
+}
+
+# Openbox's settings and caches stay in the work folder.
+export XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work"
+
+# Under the sanitizers, the X and D-Bus libraries' own reports are not ours.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$here/x11_asan.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/x11_lsan.supp"
+fi
+
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb DEMOBIVISTA_PROGRAM="$program"
+
+# Under openbox from the start.
+start_display managed
+openbox --sm-disable 2>"$work/openbox.log" &
+pids+=($!)
+wait_for_window_manager
+"$tests" "$@"
+
+# On a display with no window manager yet: the test starts openbox once the window is up.
+start_display late
+DEMOBIVISTA_LATE_WM="openbox --sm-disable" "$tests" --gtest_filter='X11LateFrameTest.*'
+
