@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Storage, Storage,
                          [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(Storage, LargeBlocksAreAlignedAndReleased) {
+#if !__has_include(<sys/mman.h>)
+    GTEST_SKIP() << "no page mapping here: large blocks are plain allocations";
+#endif
     const long before = MappedPages();
     {
         TKVZStorage block(std::size_t{64} << 20);

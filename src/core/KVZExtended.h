@@ -29,6 +29,11 @@ struct TExtendedBits {
 
 namespace KVZExtendedBits {
 
+// std::bit_cast, which some standard libraries still lack.
+template <class To, class From> constexpr To BitCast(const From& from) {
+    return __builtin_bit_cast(To, from);
+}
+
 constexpr int Bias = 16383;
 constexpr int MaxField = 0x7FFF;
 constexpr std::uint64_t Top = std::uint64_t{1} << 63;
@@ -272,7 +277,7 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
 }
 
 constexpr TExtendedBits FromDouble(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -295,20 +300,20 @@ constexpr double ToDouble(const TExtendedBits& x) {
     const bool negative = NegativeOf(x);
     const std::uint64_t sign = negative ? Top : 0;
     if (IsNaN(x))
-        return std::bit_cast<double>(sign | 0x7FF8000000000000 | ((x.Significand << 1) >> 12));
+        return BitCast<double>(sign | 0x7FF8000000000000 | ((x.Significand << 1) >> 12));
     if (IsInfinite(x))
-        return std::bit_cast<double>(sign | 0x7FF0000000000000);
+        return BitCast<double>(sign | 0x7FF0000000000000);
     if (IsZero(x))
-        return std::bit_cast<double>(sign);
+        return BitCast<double>(sign);
     const TUnpacked u = Unpack(x);
     const int field = u.Exponent + 1023;
     if (field >= 0x7FF)
-        return std::bit_cast<double>(sign | 0x7FF0000000000000);
+        return BitCast<double>(sign | 0x7FF0000000000000);
     // The significand shifted to 53 bits (fewer for a denormal double); a carry of the rounding
     // runs into the exponent field, which is what it should do.
     const int shift = field >= 1 ? 11 : 11 + (1 - field);
     if (shift > 64)
-        return std::bit_cast<double>(sign);
+        return BitCast<double>(sign);
     std::uint64_t m = 0;
     bool up = false;
     if (shift == 64) {
@@ -323,7 +328,7 @@ constexpr double ToDouble(const TExtendedBits& x) {
     std::uint64_t bits = field >= 1 ? (static_cast<std::uint64_t>(field - 1) << 52) + m : m;
     if (bits >= 0x7FF0000000000000)
         bits = 0x7FF0000000000000;
-    return std::bit_cast<double>(sign | bits);
+    return BitCast<double>(sign | bits);
 }
 
 constexpr TExtendedBits FromUnsigned(bool negative, std::uint64_t magnitude) {
@@ -417,6 +422,30 @@ public:
 
 private:
     static constexpr TExtendedBits FromLongDouble(long double value) {
+#if LDBL_MANT_DIG == 113
+        // The quadruple format: the same exponent, 112 fraction bits, rounded once.
+        const auto bits = KVZExtendedBits::BitCast<TUInt128>(value);
+        const bool negative = (bits >> 127) != 0;
+        const int field = static_cast<int>((bits >> 112) & 0x7FFF);
+        const TUInt128 fraction = bits & ((TUInt128{1} << 112) - 1);
+        if (field == 0x7FFF)
+            return fraction != 0 ? KVZExtendedBits::Indefinite
+                                 : KVZExtendedBits::Infinity(negative);
+        if (field == 0) {
+            if (fraction == 0)
+                return KVZExtendedBits::Zero(negative);
+            const auto high = static_cast<std::uint64_t>(fraction >> 64);
+            const int k = high != 0 ? std::countl_zero(high)
+                                    : 64 + std::countl_zero(static_cast<std::uint64_t>(fraction));
+            return KVZExtendedBits::Round(negative, 1 - 16383 - (k - 15), fraction << k);
+        }
+        return KVZExtendedBits::Round(negative, field - 16383,
+                                      (TUInt128{1} << 127) | (fraction << 15));
+#elif LDBL_MANT_DIG == 53
+        return KVZExtendedBits::FromDouble(static_cast<double>(value));
+#else
+        // The x87 format itself (DEMOBIVISTA_SOFT_EXTENDED on x86): scaled into [2^63, 2^64) by
+        // powers of two, which is exact, then read as an integer.
         if (value != value)
             return KVZExtendedBits::Indefinite;
         if (value == 0)
@@ -425,31 +454,22 @@ private:
         long double a = negative ? -value : value;
         if (a * 0.5L == a)
             return KVZExtendedBits::Infinity(negative);
-        // Scaled into [2^63, 2^64) by powers of two, which is exact, then rounded once.
         int exponent = 0; // value = a * 2^exponent throughout
         while (a >= 0x1p64L) {
             a *= 0x1p-64L;
             exponent += 64;
         }
-        while (a < 0x1p-1L) {
-            a *= 0x1p64L;
-            exponent -= 64;
-        }
-        while (a >= 1) {
-            a *= 0.5L;
-            ++exponent;
-        }
-        while (a < 0.5L) {
+        while (a < 0x1p63L) {
             a *= 2;
             --exponent;
         }
-        a *= 0x1p64L;        // [2^63, 2^64)
-        exponent -= 64 - 63; // a is m with 64 bits; Round takes m * 2^64
+        while (a >= 0x1p64L) {
+            a *= 0.5L;
+            ++exponent;
+        }
         const auto m = static_cast<std::uint64_t>(a);
-        const long double rest = a - static_cast<long double>(m); // exact
-        const TUInt128 sig = (TUInt128{m} << 64) |
-                             static_cast<std::uint64_t>(rest * 0x1p64L); // rest has few bits left
-        return KVZExtendedBits::Round(negative, exponent, sig);
+        return KVZExtendedBits::Round(negative, exponent + 63, TUInt128{m} << 64);
+#endif
     }
 };
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr TExtended Pi = std::numbers::pi_v<long double>;
+constexpr TExtended Pi = ExtendedPi;
 
 // The range R: the larger semi-axis, truncated toward zero.
 std::int64_t SamplingRange(const TKVZEllipse& ellipse) {

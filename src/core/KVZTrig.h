@@ -8,3 +8,11 @@
 // sine or cosine of an infinity.
 void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine);
 TExtended ExtendedAtan(TExtended value);
+
+// pi rounded to TExtended. Not std::numbers::pi_v<long double>: some standard libraries give
+// that only to a double's precision.
+#ifdef DEMOBIVISTA_X87_EXTENDED
+inline constexpr TExtended ExtendedPi = 3.141592653589793238462643383279502884L;
+#else
+inline constexpr TExtended ExtendedPi = TSoftExtended::FromBits({0xC90FDAA22168C235, 0x4000});
+#endif
