@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     std::printf("points %.0f\npeak resident before %ld KiB, after %ld KiB\n", points, before,
                 after);
     std::printf("peak bytes per point %.1f (%.1f above the start-up footprint)\n",
-                after * 1024.0 / points, (after - before) * 1024.0 / points);
+                static_cast<double>(after) * 1024.0 / points,
+                static_cast<double>(after - before) * 1024.0 / points);
     return 0;
 }

@@ -36,7 +36,10 @@ std::int64_t Candidates(const TKVZEllipse& e, std::int32_t count) {
             if (InEllipse(e, p))
                 accepted += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
         }
-    return static_cast<std::int64_t>(count / (accepted / (4.0 * bx * by)) + 0.5);
+    return static_cast<std::int64_t>(static_cast<double>(count) /
+                                         (static_cast<double>(accepted) /
+                                          (4.0 * static_cast<double>(bx) * static_cast<double>(by))) +
+                                     0.5);
 }
 
 void BM_Trace(benchmark::State& state) {

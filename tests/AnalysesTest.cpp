@@ -131,8 +131,8 @@ TEST(Analyses, SampledCloudsAgreeWithEigen) {
         const TKVZSegment acp = PrincipalAxis(s.Cloud1, s.Cloud2);
         // Truncating ends 400 pixels apart moves the direction by at most about 2 / 400.
         EXPECT_LT(AngleTo(acp, principal(0), principal(1)), 0.006) << seed;
-        EXPECT_NEAR((acp.X1 + acp.X2) / 2.0, mean(0), 1.0);
-        EXPECT_NEAR((acp.Y1 + acp.Y2) / 2.0, mean(1), 1.0);
+        EXPECT_NEAR(static_cast<double>(acp.X1 + acp.X2) / 2.0, mean(0), 1.0);
+        EXPECT_NEAR(static_cast<double>(acp.Y1 + acp.Y2) / 2.0, mean(1), 1.0);
 
         const Eigen::RowVector2d m1 = p1.colwise().mean(), m2 = p2.colwise().mean();
         const Eigen::MatrixX2d c1 = p1.rowwise() - m1, c2 = p2.rowwise() - m2;
@@ -140,7 +140,7 @@ TEST(Analyses, SampledCloudsAgreeWithEigen) {
         const Eigen::Vector2d fisher = within.ldlt().solve((m1 - m2).transpose());
         const TKVZSegment afd = DiscriminantAxis(s.Cloud1, s.Cloud2);
         EXPECT_LT(AngleTo(afd, fisher(0), fisher(1)), 0.006) << seed;
-        EXPECT_NEAR((afd.X1 + afd.X2) / 2.0, mean(0), 1.0);
+        EXPECT_NEAR(static_cast<double>(afd.X1 + afd.X2) / 2.0, mean(0), 1.0);
     }
 }
 

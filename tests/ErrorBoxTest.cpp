@@ -52,7 +52,7 @@ struct TSeenBox {
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
         line.setLineWidth(1e6);
     layout.endLayout();
-    const int tail = message.lastIndexOf(QString::fromUtf8("\u2069' n'est")) + 1;
+    const int tail = static_cast<int>(message.lastIndexOf(QString::fromUtf8("\u2069' n'est"))) + 1;
     if (tail == 0)
         return ::testing::AssertionFailure() << "no isolated text";
     for (int i = tail + 1; i < message.size(); ++i) {

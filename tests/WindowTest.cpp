@@ -363,8 +363,8 @@ TEST_F(WindowTest, TypicalUseTraceAcpAfd) {
         }
     const int mx = static_cast<int>(sx / 2000), my = static_cast<int>(sy / 2000);
     for (const TKVZSegment& s : {acp, afd}) {
-        EXPECT_NEAR((s.X1 + s.X2) / 2.0, sx / 2000, 1.5);
-        EXPECT_NEAR((s.Y1 + s.Y2) / 2.0, sy / 2000, 1.5);
+        EXPECT_NEAR(static_cast<double>(s.X1 + s.X2) / 2.0, sx / 2000, 1.5);
+        EXPECT_NEAR(static_cast<double>(s.Y1 + s.Y2) / 2.0, sy / 2000, 1.5);
     }
     // What is on screen is the picture.
     const QImage shown = Form->PaintBox1->grab().toImage();
