@@ -38,19 +38,22 @@ const TLUCase LUCases[] = {
 
 } // namespace
 
-TEST(LUDecompose, Cases) {
-    for (const TLUCase& c : LUCases) {
-        SCOPED_TRACE(c.Name);
-        TKVZMatrix a, L, U, P;
-        Fill(a, c.A);
-        Fill(L, {{9, 9, 9}});
-        EXPECT_EQ(a.LUDecompose(L, U, P), c.Ok);
-        EXPECT_TRUE(MatrixNear(L, c.L, 1e-15));
-        EXPECT_TRUE(MatrixNear(U, c.U, 1e-15));
-        EXPECT_TRUE(MatrixNear(P, c.P));
-        EXPECT_TRUE(MatrixNear(a, c.A)); // self is never written
-    }
+class LUDecomposeCase : public ::testing::TestWithParam<TLUCase> {};
+
+TEST_P(LUDecomposeCase, MatchesItsRow) {
+    const TLUCase& c = GetParam();
+    TKVZMatrix a, L, U, P;
+    Fill(a, c.A);
+    Fill(L, {{9, 9, 9}});
+    EXPECT_EQ(a.LUDecompose(L, U, P), c.Ok);
+    EXPECT_TRUE(MatrixNear(L, c.L, 1e-15));
+    EXPECT_TRUE(MatrixNear(U, c.U, 1e-15));
+    EXPECT_TRUE(MatrixNear(P, c.P));
+    EXPECT_TRUE(MatrixNear(a, c.A)); // self is never written
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LUDecomposeCase, ::testing::ValuesIn(LUCases),
+                         [](const auto& row) { return RowName(row.param.Name); });
 
 TEST(LUDecompose, NonSquareGivesZerosAndFalse) {
     TKVZMatrix a(2, 3), L, U, P;

@@ -57,18 +57,21 @@ const TPowerCase PowerCases[] = {
 
 } // namespace
 
-TEST(PowerIteration, Cases) {
-    for (const TPowerCase& c : PowerCases) {
-        SCOPED_TRACE(c.Name);
-        TKVZMatrix a, V;
-        Fill(a, c.A);
-        double eigenvalue = 99;
-        EXPECT_EQ(a.PowerIteration(eigenvalue, V, c.Tolerance), c.Converged);
-        EXPECT_NEAR(eigenvalue, c.Eigenvalue, c.Precision);
-        EXPECT_TRUE(MatrixNear(V, c.V, c.Precision));
-        EXPECT_TRUE(MatrixNear(a, c.A)); // self unchanged
-    }
+class PowerIterationCase : public ::testing::TestWithParam<TPowerCase> {};
+
+TEST_P(PowerIterationCase, MatchesItsRow) {
+    const TPowerCase& c = GetParam();
+    TKVZMatrix a, V;
+    Fill(a, c.A);
+    double eigenvalue = 99;
+    EXPECT_EQ(a.PowerIteration(eigenvalue, V, c.Tolerance), c.Converged);
+    EXPECT_NEAR(eigenvalue, c.Eigenvalue, c.Precision);
+    EXPECT_TRUE(MatrixNear(V, c.V, c.Precision));
+    EXPECT_TRUE(MatrixNear(a, c.A)); // self unchanged
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PowerIterationCase, ::testing::ValuesIn(PowerCases),
+                         [](const auto& row) { return RowName(row.param.Name); });
 
 TEST(PowerIteration, NegativeToleranceRunsToThePassLimit) {
     TKVZMatrix a, V;

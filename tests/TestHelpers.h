@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -71,4 +72,12 @@ inline TKVZEllipse MakeEllipse(double cx, double cy, double major, double minor,
     e.Minor = minor;
     e.Theta = theta;
     return e;
+}
+
+// A table row's name as a test name: letters and digits kept, anything else an underscore.
+inline std::string RowName(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
