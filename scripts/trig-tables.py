@@ -85,10 +85,24 @@ out.append("constexpr TExtendedBits AtanCoefficients[] = {")
 for k in range(1, 7):
     out.append("    " + fmt(bits(mpmath.mpf((-1) ** k) / (2 * k + 1))) + ",")
 out.append("};\n")
+# The same coefficients rounded to doubles, for the later terms, which weigh so little in the
+# result that a double's precision is enough; a double loads faster.
+for name, fn, ks in (("Sin", lambda k: fact(2 * k + 1), range(1, 10)),
+                     ("Cos", lambda k: fact(2 * k), range(2, 11)),
+                     ("Atan", lambda k: 2 * k + 1, range(1, 7))):
+    out.append("constexpr double %sCoefficientsDouble[] = {" % name)
+    out.append("    " + ", ".join(float(mpmath.mpf((-1) ** k) / fn(k)).hex() for k in ks) + ",")
+    out.append("};\n")
 out.append("// atan(i / 16) as high and low parts, i = 0 .. 16.")
 out.append("constexpr TExtendedBits AtanTable[17][2] = {")
 for i in range(17):
     h, l = pair(mpmath.atan(mpmath.mpf(i) / 16))
+    out.append("    {" + fmt(h) + ", " + fmt(l) + "},")
+out.append("};\n")
+out.append("// atan(16 / i) = pi/2 - atan(i / 16) as high and low parts, i = 0 .. 16.")
+out.append("constexpr TExtendedBits AtanComplementTable[17][2] = {")
+for i in range(17):
+    h, l = pair(mpmath.pi / 2 - mpmath.atan(mpmath.mpf(i) / 16))
     out.append("    {" + fmt(h) + ", " + fmt(l) + "},")
 out.append("};\n")
 # pi/2 in three parts: the first two of 44 bits each, so that n times either is exact for

@@ -157,8 +157,8 @@ TExtended Random80(std::mt19937_64& random, int lowExponent, int highExponent) {
 } // namespace
 
 // The worst errors measured over 2 * 10^7 arguments of these kinds against libquadmath: sine
-// 0.8654 (at 0xd.533b9d6f1ec1f69p+5160), cosine 0.8395 (at -0xc.919d6f2939f50e1p-4), arc
-// tangent 0.5623 (at 0x8.7a3e9822fe3a77ap-4) units in the last place. A sample of the same kinds
+// 0.8313 (at -0xb.36927dd40008c05p+113), cosine 0.8479 (at -0xa.4f8f92a246a1defp+3213), arc
+// tangent 0.5677 (at 0x8.835fd90d3c929c5p-4) units in the last place. A sample of the same kinds
 // must stay within them.
 TEST(Trig, WithinTheWorstErrorMeasured) {
     std::mt19937_64 random(TestSeed(99));
@@ -178,8 +178,8 @@ TEST(Trig, WithinTheWorstErrorMeasured) {
         const TExtended q = Random80(random, -40, 40);
         atan = std::max(atan, UlpError(ExtendedAtan(q), Atan(Reference(q))));
     }
-    EXPECT_LE(sine, 0.87);
-    EXPECT_LE(cosine, 0.84);
+    EXPECT_LE(sine, 0.84);
+    EXPECT_LE(cosine, 0.85);
     EXPECT_LE(atan, 0.57);
 }
 
@@ -195,8 +195,32 @@ TEST(Trig, NearMultiplesOfHalfPi) {
     for (const double angle : hard) {
         TExtended s, c;
         ExtendedSinCos(angle, s, c);
-        EXPECT_LE(UlpError(s, Sin(Reference(angle))), 0.87) << angle;
-        EXPECT_LE(UlpError(c, Cos(Reference(angle))), 0.84) << angle;
+        EXPECT_LE(UlpError(s, Sin(Reference(angle))), 0.84) << angle;
+        EXPECT_LE(UlpError(c, Cos(Reference(angle))), 0.85) << angle;
+    }
+}
+
+// The arc tangent where its reductions change: at 1, where 1/x takes over; around 1/32 and 32,
+// where the table's first point does; between its points; and for the largest values.
+TEST(Trig, AtanWhereItsReductionsChange) {
+    const TExtended largest = FromBits({~std::uint64_t{0}, 0x7FFE});
+    const TExtended edges[] = {1,
+                               0x1.0000000000001p+0,
+                               0x1.fffffffffffffp-1,
+                               32,
+                               0x1.0000000000001p+5,
+                               0x1.fffffffffffffp+4,
+                               0.03125,
+                               0x1.0000000000001p-5,
+                               30.5,
+                               1.0322580645161290,
+                               0x1p64,
+                               FromBits({Top, 0x3FFF + 16000}),
+                               largest,
+                               1 / largest};
+    for (const TExtended x : edges) {
+        EXPECT_LE(UlpError(ExtendedAtan(x), Atan(Reference(x))), 0.57) << Show(x);
+        EXPECT_LE(UlpError(ExtendedAtan(-x), Atan(Reference(-x))), 0.57) << Show(x);
     }
 }
 

@@ -29,25 +29,33 @@ const TCoefficients Atan(AtanCoefficients);
 // atan(i/16), high and low parts, as values: built once, so that no call assembles them anew.
 struct TAtanTable {
     TExtended High[17];
-    TExtended Low[17];
-    TExtended Slope[17]; // 1 / (1 + (i/16)^2), the derivative there
+    double Low[17];               // the low parts as doubles, whose precision is enough
+    TExtended ComplementHigh[17]; // atan(16/i) = pi/2 - atan(i/16)
+    double ComplementLow[17];
     TAtanTable() {
         for (int i = 0; i < 17; ++i) {
             High[i] = FromBits(AtanTable[i][0]);
-            Low[i] = FromBits(AtanTable[i][1]);
-            const TExtended c = static_cast<TExtended>(i) / 16;
-            Slope[i] = 1 / (1 + c * c);
+            ComplementHigh[i] = FromBits(AtanComplementTable[i][0]);
+            ComplementLow[i] = static_cast<double>(FromBits(AtanComplementTable[i][1]));
+            Low[i] = static_cast<double>(FromBits(AtanTable[i][1]));
         }
     }
 };
 const TAtanTable AtanOfSixteenths;
-const TExtended P1 = Constant(HalfPi3[0]), P2 = Constant(HalfPi3[1]), P3 = Constant(HalfPi3[2]);
-const TExtended TwoOverPiValue = Constant(TwoOverPiRounded);
-const TExtended HalfPiHigh = Constant(HalfPi[0]), HalfPiLow = Constant(HalfPi[1]);
-const TExtended QuarterPi = HalfPiHigh * 0.5;
-const TExtended Huge = FromBits({KVZExtendedBits::Top, KVZExtendedBits::Bias + 16000});
+// The first two parts of pi/2 have 44 bits: as doubles, exactly.
+const double P1 = static_cast<double>(Constant(HalfPi3[0])),
+             P2 = static_cast<double>(Constant(HalfPi3[1]));
+const TExtended P3 = Constant(HalfPi3[2]);
+// Doubles where their precision is enough: 2/pi only picks the multiple of pi/2 nearest, and
+// the double nearest pi/4 lies below it, where the reduction leaves an angle as it is.
+const double TwoOverPiValue = static_cast<double>(Constant(TwoOverPiRounded));
+const TExtended HalfPiHigh = Constant(HalfPi[0]);
+const double QuarterPi = static_cast<double>(HalfPiHigh * 0.5);
 // Adding and taking away 1.5 * 2^63 rounds a value below 2^62 to a whole number.
-const TExtended RoundingShift = 0x1.8p63;
+constexpr double RoundingShift = 0x1.8p63;
+
+// Multiplying by one of these changes a sign without a branch.
+constexpr double Sign[2] = {1, -1};
 
 TExtended Nearest(TExtended x) {
     return (x + RoundingShift) - RoundingShift;
@@ -75,25 +83,29 @@ void TwoProduct(TExtended a, TExtended b, TExtended& p, TExtended& e) {
     e = (((ah * bh - p) + ah * bl) + al * bh) + al * bl;
 }
 
-// Polynomials in z by pairs of terms, which shortens the chain of dependent operations.
+// Polynomials in z by pairs of terms, which shortens the chain of dependent operations. The later
+// terms weigh so little in the result that their coefficients are doubles, which load faster.
 TExtended SinPolynomial(TExtended z) { // 9 coefficients
     const TExtended* c = Sin.Value;
+    const double* d = SinCoefficientsDouble;
     const TExtended z2 = z * z, z4 = z2 * z2;
-    return ((c[0] + c[1] * z) + z2 * (c[2] + c[3] * z)) +
-           z4 * (((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z)) + z4 * c[8]);
+    return ((c[0] + c[1] * z) + z2 * (d[2] + d[3] * z)) +
+           z4 * (((d[4] + d[5] * z) + z2 * (d[6] + d[7] * z)) + z4 * d[8]);
 }
 
 TExtended CosPolynomial(TExtended z) { // 9 coefficients
     const TExtended* c = Cos.Value;
+    const double* d = CosCoefficientsDouble;
     const TExtended z2 = z * z, z4 = z2 * z2;
-    return ((c[0] + c[1] * z) + z2 * (c[2] + c[3] * z)) +
-           z4 * (((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z)) + z4 * c[8]);
+    return ((c[0] + c[1] * z) + z2 * (d[2] + d[3] * z)) +
+           z4 * (((d[4] + d[5] * z) + z2 * (d[6] + d[7] * z)) + z4 * d[8]);
 }
 
 TExtended AtanPolynomial(TExtended z) { // 6 coefficients
     const TExtended* c = Atan.Value;
+    const double* d = AtanCoefficientsDouble;
     const TExtended z2 = z * z;
-    return (c[0] + c[1] * z) + z2 * ((c[2] + c[3] * z) + z2 * (c[4] + c[5] * z));
+    return (c[0] + d[1] * z) + z2 * ((d[2] + d[3] * z) + z2 * (d[4] + d[5] * z));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,11 +223,14 @@ TExtended SinReduced(TExtended high, TExtended low) {
 }
 
 TExtended CosReduced(TExtended high, TExtended low) {
-    TExtended z, ze;
-    TwoProduct(high, high, z, ze);
-    const TExtended hz = z * 0.5;
+    // high^2 = square + rest, the square of the upper half exact and the rest nearly so.
+    TExtended hh, hl;
+    Split(high, hh, hl);
+    const TExtended square = hh * hh, rest = hl * (hh + high);
+    const TExtended z = high * high;
+    const TExtended hz = square * 0.5;
     const TExtended w = 1 - hz;
-    const TExtended tail = (((1 - w) - hz) - ze * 0.5) + (z * z * CosPolynomial(z) - high * low);
+    const TExtended tail = (((1 - w) - hz) - rest * 0.5) + (z * z * CosPolynomial(z) - high * low);
     return w + tail;
 }
 
@@ -245,8 +260,13 @@ void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
         sine = cosine = angle != angle ? angle : FromBits(KVZExtendedBits::Indefinite);
         return;
     }
-    const bool negative = std::signbit(angle);
-    const TExtended magnitude = negative ? -angle : angle;
+    if (angle == 0) { // either zero; below, the sign is found by a comparison, cheaper than its bit
+        sine = angle;
+        cosine = 1;
+        return;
+    }
+    const bool negative = angle < 0;
+    const TExtended magnitude = std::fabs(angle);
     TReduced reduced{0, magnitude, 0};
     if (magnitude > QuarterPi) {
         if (!(magnitude < 0x1p19 && ReduceModerate(magnitude, reduced)))
@@ -254,36 +274,20 @@ void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
     }
     const TExtended s = SinReduced(reduced.High, reduced.Low);
     const TExtended c = CosReduced(reduced.High, reduced.Low);
-    switch (reduced.Quadrant) {
-    case 0:
-        sine = s;
-        cosine = c;
-        break;
-    case 1:
-        sine = c;
-        cosine = -s;
-        break;
-    case 2:
-        sine = -s;
-        cosine = -c;
-        break;
-    default:
-        sine = -c;
-        cosine = s;
-        break;
-    }
-    if (negative)
-        sine = -sine;
+    const int q = reduced.Quadrant;
+    const TExtended a = (q & 1) ? c : s, b = (q & 1) ? s : c;
+    sine = ((q & 2) != 0) != negative ? -a : a;
+    cosine = ((q + 1) & 2) ? -b : b;
 }
 
 namespace {
 
-// atan(high + low) as a sum hi + lo for 0 <= high <= 1, |low| tiny beside high.
-void AtanReduced(TExtended high, TExtended low, TExtended& hi, TExtended& lo) {
+// atan(x) as a sum hi + lo for 0 <= x <= 1.
+void AtanReduced(TExtended high, TExtended& hi, TExtended& lo) {
     if (high < 0.03125) {
         const TExtended z = high * high;
         hi = high;
-        lo = low + high * z * AtanPolynomial(z);
+        lo = high * z * AtanPolynomial(z);
         return;
     }
     // atan(x) = atan(c) + atan(t), t = (x - c) / (1 + x c), c = i/16 nearest x; t is formed as
@@ -293,26 +297,24 @@ void AtanReduced(TExtended high, TExtended low, TExtended& hi, TExtended& lo) {
     const TExtended c = sixteenths * 0.0625;
     const TExtended numerator = high - c; // exact: c/2 <= high <= 2c
     if (i >= 8) {
-        // From c = 1/2 on, the result is large enough beside t for t to be rounded twice, and
-        // low to be weighed only roughly by 1 / (1 + x^2).
+        // From c = 1/2 on, the result is large enough beside t for t to be rounded twice.
         const TExtended t = numerator / (1 + c * high);
         const TExtended z = t * t;
         TExtended s, e;
         FastTwoSum(AtanOfSixteenths.High[i], t, s, e);
         hi = s;
-        lo = e + (AtanOfSixteenths.Low[i] +
-                  (low * AtanOfSixteenths.Slope[i] + t * z * AtanPolynomial(z)));
+        lo = e + (AtanOfSixteenths.Low[i] + t * z * AtanPolynomial(z));
         return;
     }
     TExtended hh, hl, dh, de;
-    Split(high, hh, hl);           // c has at most 5 bits: c * hh and c * hl are exact
-    FastTwoSum(1, c * hh, dh, de); // 1 + x c = dh + de
-    FastTwoSum(dh, de + (c * hl + c * low), dh, de); // |de| <= half a unit of dh
+    Split(high, hh, hl);                 // c has at most 5 bits: c * hh and c * hl are exact
+    FastTwoSum(1, c * hh, dh, de);       // 1 + x c = dh + de
+    FastTwoSum(dh, de + c * hl, dh, de); // |de| <= half a unit of dh
     const TExtended inverse = 1 / dh;
     const TExtended th = numerator * inverse;
     TExtended q, qe;
     TwoProduct(th, dh, q, qe);
-    const TExtended residual = (((numerator - q) - qe) + low) - th * de;
+    const TExtended residual = ((numerator - q) - qe) - th * de;
     const TExtended tl = residual * inverse;
     const TExtended z = th * th;
     const TExtended poly = th * z * AtanPolynomial(z);
@@ -326,27 +328,32 @@ void AtanReduced(TExtended high, TExtended low, TExtended& hi, TExtended& lo) {
 
 TExtended ExtendedAtan(TExtended value) {
     const TExtendedPrecision precision;
-    if (value != value)
+    if (value != value || value == 0)
         return value;
-    const bool negative = std::signbit(value);
-    const TExtended magnitude = negative ? -value : value;
+    const bool negative = value < 0;
+    const TExtended magnitude = std::fabs(value);
     TExtended hi, lo, result;
     if (magnitude <= 1) {
-        AtanReduced(magnitude, 0, hi, lo);
+        AtanReduced(magnitude, hi, lo);
         result = hi + lo;
     } else {
-        // atan(x) = pi/2 - atan(1/x), with 1/x as a sum of two.
+        // atan(x) = atan(1/c) - atan(t), t = (1 - c x) / (x + c), c = i/16 nearest 1/x: c has
+        // at most 5 bits, so its products with the halves of x are exact, and 1 less the upper
+        // one, which lies near 1, too. From x = 32 on, c = 0 and t = 1/x.
         const TExtended y = 1 / magnitude;
-        TExtended yl = 0;
-        if (magnitude < Huge) { // beyond, 1/x is denormal and cannot be split
-            TExtended q, qe;
-            TwoProduct(y, magnitude, q, qe);
-            yl = ((1 - q) - qe) * y;
+        const TExtended sixteenths = Nearest(y * 16);
+        const int i = static_cast<int>(static_cast<double>(sixteenths));
+        TExtended t = y;
+        if (i != 0) {
+            const TExtended c = sixteenths * 0.0625;
+            TExtended xh, xl;
+            Split(magnitude, xh, xl);
+            t = ((1 - c * xh) - c * xl) / (magnitude + c);
         }
-        AtanReduced(y, yl, hi, lo);
+        const TExtended z = t * t;
         TExtended s, e;
-        FastTwoSum(HalfPiHigh, -hi, s, e);
-        result = s + (e + (HalfPiLow - lo));
+        FastTwoSum(AtanOfSixteenths.ComplementHigh[i], -t, s, e);
+        result = s + (e + (AtanOfSixteenths.ComplementLow[i] - t * z * AtanPolynomial(z)));
     }
-    return negative ? -result : result;
+    return result * Sign[negative];
 }
