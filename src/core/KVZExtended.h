@@ -138,7 +138,125 @@ constexpr TExtendedBits Negate(const TExtendedBits& x) {
     return {x.Significand, static_cast<std::uint16_t>(x.SignExponent ^ 0x8000)};
 }
 
-constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
+// Fast paths for the common case, both operands normal with the integer bit set, in 64-bit
+// words only: WebAssembly has no 128-bit operations, and each one there is a library call.
+// They decline (false) whatever leaves the normal range, which the general code then does.
+
+struct TWords {
+    std::uint64_t High;
+    std::uint64_t Low;
+};
+
+// The 128-bit product from 32-bit pieces.
+constexpr TWords MultiplyPieces(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
+}
+
+constexpr TWords MultiplyWide(std::uint64_t a, std::uint64_t b) {
+#ifdef __wasm__
+    return MultiplyPieces(a, b);
+#else
+    const TUInt128 p = TUInt128{a} * b;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#endif
+}
+
+constexpr bool IsPlainNormal(const TExtendedBits& x) {
+    return static_cast<unsigned>(FieldOf(x) - 1) < MaxField - 1 && (x.Significand & Top) != 0;
+}
+
+// high:low, high with its top bit set, rounded to high at the given field.
+constexpr bool RoundNormal(std::uint16_t sign, int field, std::uint64_t high, std::uint64_t low,
+                           TExtendedBits& result) {
+    if (field < 1)
+        return false;
+    if (low > Top || (low == Top && (high & 1))) {
+        if (++high == 0) {
+            high = Top;
+            ++field;
+        }
+    }
+    if (field >= MaxField)
+        return false;
+    result = {high, static_cast<std::uint16_t>(sign | field)};
+    return true;
+}
+
+constexpr bool AddNormal(const TExtendedBits& a, const TExtendedBits& b, TExtendedBits& result) {
+    if (!IsPlainNormal(a) || !IsPlainNormal(b))
+        return false;
+    const bool swap =
+        FieldOf(a) < FieldOf(b) || (FieldOf(a) == FieldOf(b) && a.Significand < b.Significand);
+    const TExtendedBits& x = swap ? b : a;
+    const TExtendedBits& y = swap ? a : b;
+    int field = FieldOf(x);
+    const int d = field - FieldOf(y);
+    const std::uint64_t mx = x.Significand, my = y.Significand;
+    // y shifted right by d across two words; below them, a sticky bit.
+    std::uint64_t sh = 0, sl = 0;
+    if (d == 0) {
+        sh = my;
+    } else if (d < 64) {
+        sh = my >> d;
+        sl = my << (64 - d);
+    } else if (d == 64) {
+        sl = my;
+    } else if (d < 128) {
+        sl = (my >> (d - 64)) | ((my << (128 - d)) != 0 ? 1 : 0);
+    } else {
+        sl = 1;
+    }
+    std::uint64_t high = 0, low = 0;
+    if (NegativeOf(a) == NegativeOf(b)) {
+        high = mx + sh;
+        low = sl;
+        if (high < mx) {
+            low = (high << 63) | (low >> 1) | (low & 1);
+            high = (high >> 1) | Top;
+            ++field;
+        }
+    } else {
+        low = 0 - sl;
+        high = mx - sh - (sl != 0 ? 1 : 0);
+        if ((high & Top) == 0) {
+            if ((high | low) == 0) {
+                result = Zero(false);
+                return true;
+            }
+            const int k = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
+            if (k >= 64) {
+                high = low << (k - 64);
+                low = 0;
+            } else {
+                high = (high << k) | (low >> (64 - k));
+                low <<= k;
+            }
+            field -= k;
+        }
+    }
+    return RoundNormal(x.SignExponent & 0x8000, field, high, low, result);
+}
+
+constexpr bool MultiplyNormal(const TExtendedBits& a, const TExtendedBits& b,
+                              TExtendedBits& result) {
+    if (!IsPlainNormal(a) || !IsPlainNormal(b))
+        return false;
+    TWords p = MultiplyWide(a.Significand, b.Significand);
+    int field = FieldOf(a) + FieldOf(b) - Bias + 1;
+    if ((p.High & Top) == 0) {
+        p.High = (p.High << 1) | (p.Low >> 63);
+        p.Low <<= 1;
+        --field;
+    }
+    const auto sign = static_cast<std::uint16_t>((a.SignExponent ^ b.SignExponent) & 0x8000);
+    return RoundNormal(sign, field, p.High, p.Low, result);
+}
+
+[[gnu::noinline]] constexpr TExtendedBits AddGeneral(const TExtendedBits& a,
+                                                     const TExtendedBits& b) {
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
     if (IsInfinite(a) || IsInfinite(b)) {
@@ -176,7 +294,8 @@ constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
     return Round(x.Negative, x.Exponent + 1 - k, sum << k);
 }
 
-constexpr TExtendedBits Multiply(const TExtendedBits& a, const TExtendedBits& b) {
+[[gnu::noinline]] constexpr TExtendedBits MultiplyGeneral(const TExtendedBits& a,
+                                                          const TExtendedBits& b) {
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -191,6 +310,20 @@ constexpr TExtendedBits Multiply(const TExtendedBits& a, const TExtendedBits& b)
     const TUInt128 product = TUInt128{x.M} * y.M;
     const int k = static_cast<int>(product >> 127) ? 0 : 1;
     return Round(negative, x.Exponent + y.Exponent + 1 - k, product << k);
+}
+
+constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
+    TExtendedBits fast;
+    if (AddNormal(a, b, fast)) [[likely]]
+        return fast;
+    return AddGeneral(a, b);
+}
+
+constexpr TExtendedBits Multiply(const TExtendedBits& a, const TExtendedBits& b) {
+    TExtendedBits fast;
+    if (MultiplyNormal(a, b, fast)) [[likely]]
+        return fast;
+    return MultiplyGeneral(a, b);
 }
 
 constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
@@ -269,11 +402,11 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
     if (na != nb)
         return na ? std::partial_ordering::less : std::partial_ordering::greater;
     // Same sign: the magnitude order is that of (field, significand), denormals included.
-    const auto ka = (TUInt128{static_cast<std::uint64_t>(FieldOf(a))} << 64) | a.Significand;
-    const auto kb = (TUInt128{static_cast<std::uint64_t>(FieldOf(b))} << 64) | b.Significand;
-    if (ka == kb)
+    const int fa = FieldOf(a), fb = FieldOf(b);
+    if (fa == fb && a.Significand == b.Significand)
         return std::partial_ordering::equivalent;
-    return (ka < kb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
+    const bool smaller = fa != fb ? fa < fb : a.Significand < b.Significand;
+    return smaller != na ? std::partial_ordering::less : std::partial_ordering::greater;
 }
 
 constexpr TExtendedBits FromDouble(double value) {
@@ -282,6 +415,8 @@ constexpr TExtendedBits FromDouble(double value) {
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint16_t sign = negative ? 0x8000 : 0;
+    if (static_cast<unsigned>(field - 1) < 0x7FE) [[likely]]
+        return {Top | (fraction << 11), static_cast<std::uint16_t>(sign | (field - 1023 + Bias))};
     if (field == 0x7FF) {
         if (fraction == 0)
             return Infinity(negative);
@@ -299,6 +434,13 @@ constexpr TExtendedBits FromDouble(double value) {
 constexpr double ToDouble(const TExtendedBits& x) {
     const bool negative = NegativeOf(x);
     const std::uint64_t sign = negative ? Top : 0;
+    const int normal = FieldOf(x) - Bias + 1023; // the double's field, if it is normal there
+    if (static_cast<unsigned>(normal - 1) < 0x7FE && (x.Significand & Top) != 0) [[likely]] {
+        // Rounded to 53 bits; a carry runs into the field, up to infinity.
+        const std::uint64_t q = x.Significand >> 11, rest = x.Significand & 0x7FF;
+        const std::uint64_t up = rest + (q & 1) > 0x400 ? 1 : 0;
+        return BitCast<double>(sign | ((static_cast<std::uint64_t>(normal - 1) << 52) + q + up));
+    }
     if (IsNaN(x))
         return BitCast<double>(sign | 0x7FF8000000000000 | ((x.Significand << 1) >> 12));
     if (IsInfinite(x))
