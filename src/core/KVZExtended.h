@@ -169,15 +169,14 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
 }
 
 // high:low, high with its top bit set, rounded to high at the given field.
-constexpr bool RoundNormal(std::uint16_t sign, int field, std::uint64_t high, std::uint64_t low,
-                           TExtendedBits& result) {
+[[gnu::always_inline]] constexpr bool RoundNormal(std::uint16_t sign, int field, std::uint64_t high,
+                                                  std::uint64_t low, TExtendedBits& result) {
     if (field < 1)
         return false;
-    if (low > Top || (low == Top && (high & 1))) {
-        if (++high == 0) {
-            high = Top;
-            ++field;
-        }
+    high += static_cast<std::uint64_t>((low > Top) | ((low == Top) & (high & 1)));
+    if (high == 0) [[unlikely]] {
+        high = Top;
+        ++field;
     }
     if (field >= MaxField)
         return false;
@@ -185,23 +184,22 @@ constexpr bool RoundNormal(std::uint16_t sign, int field, std::uint64_t high, st
     return true;
 }
 
-constexpr bool AddNormal(const TExtendedBits& a, const TExtendedBits& b, TExtendedBits& result) {
+[[gnu::always_inline]] constexpr bool AddNormal(const TExtendedBits& a, const TExtendedBits& b,
+                                                TExtendedBits& result) {
     if (!IsPlainNormal(a) || !IsPlainNormal(b))
         return false;
-    const bool swap =
-        FieldOf(a) < FieldOf(b) || (FieldOf(a) == FieldOf(b) && a.Significand < b.Significand);
-    const TExtendedBits& x = swap ? b : a;
-    const TExtendedBits& y = swap ? a : b;
-    int field = FieldOf(x);
-    const int d = field - FieldOf(y);
-    const std::uint64_t mx = x.Significand, my = y.Significand;
+    const int fa = FieldOf(a), fb = FieldOf(b);
+    const bool swap = fa < fb || (fa == fb && a.Significand < b.Significand);
+    int field = swap ? fb : fa;
+    const int d = swap ? fb - fa : fa - fb;
+    const std::uint64_t mx = swap ? b.Significand : a.Significand;
+    const std::uint64_t my = swap ? a.Significand : b.Significand;
+    const auto sign = static_cast<std::uint16_t>((swap ? b : a).SignExponent & 0x8000);
     // y shifted right by d across two words; below them, a sticky bit.
     std::uint64_t sh = 0, sl = 0;
-    if (d == 0) {
-        sh = my;
-    } else if (d < 64) {
+    if (d < 64) [[likely]] {
         sh = my >> d;
-        sl = my << (64 - d);
+        sl = (my << (63 - d)) << 1;
     } else if (d == 64) {
         sl = my;
     } else if (d < 128) {
@@ -212,36 +210,35 @@ constexpr bool AddNormal(const TExtendedBits& a, const TExtendedBits& b, TExtend
     std::uint64_t high = 0, low = 0;
     if (NegativeOf(a) == NegativeOf(b)) {
         high = mx + sh;
-        low = sl;
-        if (high < mx) {
-            low = (high << 63) | (low >> 1) | (low & 1);
-            high = (high >> 1) | Top;
-            ++field;
-        }
+        // A carry out shifts the sum right by one, its last bit kept as a sticky bit.
+        const std::uint64_t carry = high < mx ? 1 : 0;
+        low = (sl >> carry) | (sl & carry) | ((high << 63) & (0 - carry));
+        high = (high >> carry) | (carry << 63);
+        field += static_cast<int>(carry);
     } else {
         low = 0 - sl;
         high = mx - sh - (sl != 0 ? 1 : 0);
-        if ((high & Top) == 0) {
-            if ((high | low) == 0) {
+        if (high != 0) [[likely]] {
+            const int k = std::countl_zero(high);
+            high = (high << k) | ((low >> 1) >> (63 - k));
+            low <<= k;
+            field -= k;
+        } else {
+            if (low == 0) {
                 result = Zero(false);
                 return true;
             }
-            const int k = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
-            if (k >= 64) {
-                high = low << (k - 64);
-                low = 0;
-            } else {
-                high = (high << k) | (low >> (64 - k));
-                low <<= k;
-            }
-            field -= k;
+            const int k = std::countl_zero(low);
+            high = low << k;
+            low = 0;
+            field -= 64 + k;
         }
     }
-    return RoundNormal(x.SignExponent & 0x8000, field, high, low, result);
+    return RoundNormal(sign, field, high, low, result);
 }
 
-constexpr bool MultiplyNormal(const TExtendedBits& a, const TExtendedBits& b,
-                              TExtendedBits& result) {
+[[gnu::always_inline]] constexpr bool MultiplyNormal(const TExtendedBits& a, const TExtendedBits& b,
+                                                     TExtendedBits& result) {
     if (!IsPlainNormal(a) || !IsPlainNormal(b))
         return false;
     TWords p = MultiplyWide(a.Significand, b.Significand);
@@ -312,14 +309,15 @@ constexpr bool MultiplyNormal(const TExtendedBits& a, const TExtendedBits& b,
     return Round(negative, x.Exponent + y.Exponent + 1 - k, product << k);
 }
 
-constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
+[[gnu::always_inline]] constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
     TExtendedBits fast;
     if (AddNormal(a, b, fast)) [[likely]]
         return fast;
     return AddGeneral(a, b);
 }
 
-constexpr TExtendedBits Multiply(const TExtendedBits& a, const TExtendedBits& b) {
+[[gnu::always_inline]] constexpr TExtendedBits Multiply(const TExtendedBits& a,
+                                                        const TExtendedBits& b) {
     TExtendedBits fast;
     if (MultiplyNormal(a, b, fast)) [[likely]]
         return fast;
@@ -409,7 +407,7 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
     return smaller != na ? std::partial_ordering::less : std::partial_ordering::greater;
 }
 
-constexpr TExtendedBits FromDouble(double value) {
+[[gnu::always_inline]] constexpr TExtendedBits FromDouble(double value) {
     const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -431,16 +429,9 @@ constexpr TExtendedBits FromDouble(double value) {
     return {Top | (fraction << 11), static_cast<std::uint16_t>(sign | (field - 1023 + Bias))};
 }
 
-constexpr double ToDouble(const TExtendedBits& x) {
+[[gnu::noinline]] constexpr double ToDoubleGeneral(const TExtendedBits& x) {
     const bool negative = NegativeOf(x);
     const std::uint64_t sign = negative ? Top : 0;
-    const int normal = FieldOf(x) - Bias + 1023; // the double's field, if it is normal there
-    if (static_cast<unsigned>(normal - 1) < 0x7FE && (x.Significand & Top) != 0) [[likely]] {
-        // Rounded to 53 bits; a carry runs into the field, up to infinity.
-        const std::uint64_t q = x.Significand >> 11, rest = x.Significand & 0x7FF;
-        const std::uint64_t up = rest + (q & 1) > 0x400 ? 1 : 0;
-        return BitCast<double>(sign | ((static_cast<std::uint64_t>(normal - 1) << 52) + q + up));
-    }
     if (IsNaN(x))
         return BitCast<double>(sign | 0x7FF8000000000000 | ((x.Significand << 1) >> 12));
     if (IsInfinite(x))
@@ -471,6 +462,18 @@ constexpr double ToDouble(const TExtendedBits& x) {
     if (bits >= 0x7FF0000000000000)
         bits = 0x7FF0000000000000;
     return BitCast<double>(sign | bits);
+}
+
+[[gnu::always_inline]] constexpr double ToDouble(const TExtendedBits& x) {
+    const int normal = FieldOf(x) - Bias + 1023; // the double's field, if it is normal there
+    if (static_cast<unsigned>(normal - 1) < 0x7FE && (x.Significand & Top) != 0) [[likely]] {
+        // Rounded to 53 bits; a carry runs into the field, up to infinity.
+        const std::uint64_t sign = static_cast<std::uint64_t>(x.SignExponent & 0x8000) << 48;
+        const std::uint64_t q = x.Significand >> 11, rest = x.Significand & 0x7FF;
+        const std::uint64_t up = rest + (q & 1) > 0x400 ? 1 : 0;
+        return BitCast<double>(sign | ((static_cast<std::uint64_t>(normal - 1) << 52) + q + up));
+    }
+    return ToDoubleGeneral(x);
 }
 
 constexpr TExtendedBits FromUnsigned(bool negative, std::uint64_t magnitude) {
