@@ -252,8 +252,7 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     return RoundNormal(sign, field, p.High, p.Low, result);
 }
 
-[[gnu::noinline]] constexpr TExtendedBits AddGeneral(const TExtendedBits& a,
-                                                     const TExtendedBits& b) {
+[[gnu::noinline]] constexpr TExtendedBits AddGeneral(TExtendedBits a, TExtendedBits b) {
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
     if (IsInfinite(a) || IsInfinite(b)) {
@@ -291,8 +290,7 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     return Round(x.Negative, x.Exponent + 1 - k, sum << k);
 }
 
-[[gnu::noinline]] constexpr TExtendedBits MultiplyGeneral(const TExtendedBits& a,
-                                                          const TExtendedBits& b) {
+[[gnu::noinline]] constexpr TExtendedBits MultiplyGeneral(TExtendedBits a, TExtendedBits b) {
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -310,18 +308,26 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
 }
 
 [[gnu::always_inline]] constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
-    TExtendedBits fast;
-    if (AddNormal(a, b, fast)) [[likely]]
-        return fast;
-    return AddGeneral(a, b);
+    // The general code's result is copied field by field, which keeps the operands and the
+    // result out of memory on the fast path (in WebAssembly, an aggregate in a call is).
+    TExtendedBits result;
+    if (!AddNormal(a, b, result)) [[unlikely]] {
+        const TExtendedBits general = AddGeneral(a, b);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
 }
 
 [[gnu::always_inline]] constexpr TExtendedBits Multiply(const TExtendedBits& a,
                                                         const TExtendedBits& b) {
-    TExtendedBits fast;
-    if (MultiplyNormal(a, b, fast)) [[likely]]
-        return fast;
-    return MultiplyGeneral(a, b);
+    TExtendedBits result;
+    if (!MultiplyNormal(a, b, result)) [[unlikely]] {
+        const TExtendedBits general = MultiplyGeneral(a, b);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
 }
 
 constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
@@ -407,14 +413,12 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
     return smaller != na ? std::partial_ordering::less : std::partial_ordering::greater;
 }
 
-[[gnu::always_inline]] constexpr TExtendedBits FromDouble(double value) {
+[[gnu::noinline]] constexpr TExtendedBits FromDoubleGeneral(double value) {
     const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint16_t sign = negative ? 0x8000 : 0;
-    if (static_cast<unsigned>(field - 1) < 0x7FE) [[likely]]
-        return {Top | (fraction << 11), static_cast<std::uint16_t>(sign | (field - 1023 + Bias))};
     if (field == 0x7FF) {
         if (fraction == 0)
             return Infinity(negative);
@@ -429,7 +433,20 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
     return {Top | (fraction << 11), static_cast<std::uint16_t>(sign | (field - 1023 + Bias))};
 }
 
-[[gnu::noinline]] constexpr double ToDoubleGeneral(const TExtendedBits& x) {
+[[gnu::always_inline]] constexpr TExtendedBits FromDouble(double value) {
+    const auto bits = BitCast<std::uint64_t>(value);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    TExtendedBits result{Top | (bits << 11), static_cast<std::uint16_t>(((bits >> 48) & 0x8000) |
+                                                                        (field - 1023 + Bias))};
+    if (static_cast<unsigned>(field - 1) >= 0x7FE) [[unlikely]] {
+        const TExtendedBits general = FromDoubleGeneral(value);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
+}
+
+[[gnu::noinline]] constexpr double ToDoubleGeneral(TExtendedBits x) {
     const bool negative = NegativeOf(x);
     const std::uint64_t sign = negative ? Top : 0;
     if (IsNaN(x))
@@ -516,7 +533,8 @@ public:
     TExtendedBits Bits;
 
     constexpr TSoftExtended() = default;
-    constexpr TSoftExtended(double value) : Bits(KVZExtendedBits::FromDouble(value)) {}
+    [[gnu::always_inline]] constexpr TSoftExtended(double value)
+        : Bits(KVZExtendedBits::FromDouble(value)) {}
     constexpr TSoftExtended(float value) : TSoftExtended(static_cast<double>(value)) {}
     template <std::integral I>
     constexpr TSoftExtended(I value)
@@ -533,17 +551,22 @@ public:
         return x;
     }
 
-    explicit constexpr operator double() const { return KVZExtendedBits::ToDouble(Bits); }
+    [[gnu::always_inline]] explicit constexpr operator double() const {
+        return KVZExtendedBits::ToDouble(Bits);
+    }
 
-    friend constexpr TSoftExtended operator+(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr TSoftExtended operator+(TSoftExtended a,
+                                                                    TSoftExtended b) {
         return FromBits(KVZExtendedBits::Add(a.Bits, b.Bits));
     }
-    friend constexpr TSoftExtended operator-(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr TSoftExtended operator-(TSoftExtended a,
+                                                                    TSoftExtended b) {
         if (KVZExtendedBits::IsNaN(a.Bits) || KVZExtendedBits::IsNaN(b.Bits))
             return FromBits(KVZExtendedBits::PickNaN(a.Bits, b.Bits));
         return FromBits(KVZExtendedBits::Add(a.Bits, KVZExtendedBits::Negate(b.Bits)));
     }
-    friend constexpr TSoftExtended operator*(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr TSoftExtended operator*(TSoftExtended a,
+                                                                    TSoftExtended b) {
         return FromBits(KVZExtendedBits::Multiply(a.Bits, b.Bits));
     }
     friend constexpr TSoftExtended operator/(TSoftExtended a, TSoftExtended b) {
@@ -558,10 +581,11 @@ public:
     constexpr TSoftExtended& operator*=(TSoftExtended b) { return *this = *this * b; }
     constexpr TSoftExtended& operator/=(TSoftExtended b) { return *this = *this / b; }
 
-    friend constexpr std::partial_ordering operator<=>(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr std::partial_ordering operator<=>(TSoftExtended a,
+                                                                              TSoftExtended b) {
         return KVZExtendedBits::Compare(a.Bits, b.Bits);
     }
-    friend constexpr bool operator==(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr bool operator==(TSoftExtended a, TSoftExtended b) {
         return KVZExtendedBits::Compare(a.Bits, b.Bits) == 0;
     }
 
