@@ -125,6 +125,20 @@ TEST(SoftExtended, ComparesLikeReals) {
     EXPECT_TRUE(Soft(Top | 1, 0x3FFF) > 1.0);
 }
 
+TEST(SoftExtended, ProductFromPiecesIsTheWideProduct) {
+    std::mt19937_64 random(TestSeed(20261224));
+    const std::uint64_t edges[] = {
+        0, 1, 0xFFFFFFFF, std::uint64_t{1} << 32, Top, ~std::uint64_t{0}};
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t a = i < 36 ? edges[i % 6] : random(),
+                            b = i < 36 ? edges[i / 6] : random();
+        const TUInt128 wide = TUInt128{a} * b;
+        const KVZExtendedBits::TWords pieces = KVZExtendedBits::MultiplyPieces(a, b);
+        ASSERT_EQ(pieces.High, static_cast<std::uint64_t>(wide >> 64)) << a << " " << b;
+        ASSERT_EQ(pieces.Low, static_cast<std::uint64_t>(wide)) << a << " " << b;
+    }
+}
+
 // Operands that make every path work: random significands over the whole exponent range, near
 // the ends and among the denormals, the special values, and pairs placed next to a rounding tie.
 #if defined(__x86_64__) || defined(__i386__)
@@ -225,25 +239,89 @@ public:
 
 } // namespace
 
+// Every operation on a and b, and the conversions of a and of n, against the x87.
+void ExpectSameAsTheX87(TSoftExtended a, TSoftExtended b, std::int64_t n) {
+    const long double x = Hard(a), y = Hard(b);
+    ASSERT_TRUE(Same("sum", a + b, x + y, a, b));
+    ASSERT_TRUE(Same("difference", a - b, x - y, a, b));
+    ASSERT_TRUE(Same("product", a * b, x * y, a, b));
+    ASSERT_TRUE(Same("quotient", a / b, x / y, a, b));
+    ASSERT_TRUE(Same("square root", std::sqrt(a), std::sqrt(x), a, a));
+    ASSERT_EQ(a < b, x < y) << Show(a.Bits) << " " << Show(b.Bits);
+    ASSERT_EQ(a == b, x == y) << Show(a.Bits) << " " << Show(b.Bits);
+    ASSERT_EQ(a >= b, x >= y) << Show(a.Bits) << " " << Show(b.Bits);
+    const double d = static_cast<double>(a), e = static_cast<double>(x);
+    ASSERT_TRUE(std::memcmp(&d, &e, sizeof d) == 0 || (d != d && e != e)) << Show(a.Bits);
+    ASSERT_TRUE(Same("from double", TSoftExtended(e), static_cast<long double>(e), a, a));
+    ASSERT_TRUE(Same("from integer", TSoftExtended(n), static_cast<long double>(n), a, a));
+}
+
 TEST(SoftExtended, SameBitsAsTheX87OnMillionsOfOperations) {
     TOperands operands(TestSeed(20261222));
     for (int i = 0; i < 1000000; ++i) {
         const TSoftExtended a = operands.Next();
         const TSoftExtended b = i % 2 ? operands.Next() : operands.Near(a);
-        const long double x = Hard(a), y = Hard(b);
-        ASSERT_TRUE(Same("sum", a + b, x + y, a, b));
-        ASSERT_TRUE(Same("difference", a - b, x - y, a, b));
-        ASSERT_TRUE(Same("product", a * b, x * y, a, b));
-        ASSERT_TRUE(Same("quotient", a / b, x / y, a, b));
-        ASSERT_TRUE(Same("square root", std::sqrt(a), std::sqrt(x), a, a));
-        ASSERT_EQ(a < b, x < y) << Show(a.Bits) << " " << Show(b.Bits);
-        ASSERT_EQ(a == b, x == y) << Show(a.Bits) << " " << Show(b.Bits);
-        ASSERT_EQ(a >= b, x >= y) << Show(a.Bits) << " " << Show(b.Bits);
-        const double d = static_cast<double>(a), e = static_cast<double>(x);
-        ASSERT_TRUE(std::memcmp(&d, &e, sizeof d) == 0 || (d != d && e != e)) << Show(a.Bits);
-        ASSERT_TRUE(Same("from double", TSoftExtended(e), static_cast<long double>(e), a, a));
-        const auto n = static_cast<std::int64_t>(operands.Random());
-        ASSERT_TRUE(Same("from integer", TSoftExtended(n), static_cast<long double>(n), a, a));
+        ExpectSameAsTheX87(a, b, static_cast<std::int64_t>(operands.Random()));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Pairs at the edges of the fast paths for two normal operands: exponents apart by a word's
+// width or so, where the smaller one's bits move between words or into the sticky bit;
+// significands of all ones, which carry; cancellations down to the denormals; products and
+// sums at either end of the exponent range; doubles, as the analyses give them.
+TEST(SoftExtended, SameBitsAsTheX87NextToTheFastPathsEdges) {
+    TOperands operands(TestSeed(20261223));
+    std::mt19937_64& random = operands.Random;
+    const int distances[] = {0, 1, 2, 3, 11, 52, 53, 62, 63, 64, 65, 66, 126, 127, 128, 129, 200};
+    const auto significand = [&random] {
+        switch (random() % 5) {
+        case 0:
+            return ~std::uint64_t{0};
+        case 1:
+            return Top;
+        case 2:
+            return Top | 1;
+        case 3: // a double's
+            return (random() | Top) & ~std::uint64_t{0x7FF};
+        default:
+            return random() | Top;
+        }
+    };
+    for (int i = 0; i < 1000000; ++i) {
+        const std::uint16_t signA = random() & 1 ? 0x8000 : 0, signB = random() & 1 ? 0x8000 : 0;
+        int fieldA = 0, fieldB = 0;
+        switch (random() % 4) {
+        case 0: // next to the top
+            fieldA = 0x7FFE - static_cast<int>(random() % 4);
+            break;
+        case 1: // next to the bottom
+            fieldA = 1 + static_cast<int>(random() % 130);
+            break;
+        default:
+            fieldA = 0x3FFF + static_cast<int>(random() % 100) - 50;
+            break;
+        }
+        if (random() % 4 == 0) { // the product next to either end
+            const int target = random() % 2 ? 0x7FFE : 0;
+            fieldB = target + 0x3FFF - fieldA + static_cast<int>(random() % 5) - 2;
+        } else {
+            const int d = distances[random() % std::size(distances)];
+            fieldB = random() % 2 ? fieldA - d : fieldA + d;
+        }
+        if (fieldB < 1 || fieldB > 0x7FFE)
+            fieldB = fieldA;
+        std::uint64_t m = significand(), n = significand();
+        if (random() % 4 == 0) { // the same significand, or one unit away
+            const std::uint64_t near = m + random() % 3 - 1;
+            n = near < Top ? m : near;
+        }
+        const TSoftExtended a = Soft(m, static_cast<std::uint16_t>(signA | fieldA));
+        const TSoftExtended b = Soft(n | Top, static_cast<std::uint16_t>(signB | fieldB));
+        ExpectSameAsTheX87(a, b, static_cast<std::int64_t>(random()));
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -138,7 +138,121 @@ constexpr TExtendedBits Negate(const TExtendedBits& x) {
     return {x.Significand, static_cast<std::uint16_t>(x.SignExponent ^ 0x8000)};
 }
 
-constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
+// Fast paths for the common case, both operands normal with the integer bit set, in 64-bit
+// words only: WebAssembly has no 128-bit operations, and each one there is a library call.
+// They decline (false) whatever leaves the normal range, which the general code then does.
+
+struct TWords {
+    std::uint64_t High;
+    std::uint64_t Low;
+};
+
+// The 128-bit product from 32-bit pieces.
+constexpr TWords MultiplyPieces(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
+}
+
+constexpr TWords MultiplyWide(std::uint64_t a, std::uint64_t b) {
+#ifdef __wasm__
+    return MultiplyPieces(a, b);
+#else
+    const TUInt128 p = TUInt128{a} * b;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#endif
+}
+
+constexpr bool IsPlainNormal(const TExtendedBits& x) {
+    return static_cast<unsigned>(FieldOf(x) - 1) < MaxField - 1 && (x.Significand & Top) != 0;
+}
+
+// high:low, high with its top bit set, rounded to high at the given field.
+[[gnu::always_inline]] constexpr bool RoundNormal(std::uint16_t sign, int field, std::uint64_t high,
+                                                  std::uint64_t low, TExtendedBits& result) {
+    if (field < 1)
+        return false;
+    high += static_cast<std::uint64_t>((low > Top) | ((low == Top) & (high & 1)));
+    if (high == 0) [[unlikely]] {
+        high = Top;
+        ++field;
+    }
+    if (field >= MaxField)
+        return false;
+    result = {high, static_cast<std::uint16_t>(sign | field)};
+    return true;
+}
+
+[[gnu::always_inline]] constexpr bool AddNormal(const TExtendedBits& a, const TExtendedBits& b,
+                                                TExtendedBits& result) {
+    if (!IsPlainNormal(a) || !IsPlainNormal(b))
+        return false;
+    const int fa = FieldOf(a), fb = FieldOf(b);
+    const bool swap = fa < fb || (fa == fb && a.Significand < b.Significand);
+    int field = swap ? fb : fa;
+    const int d = swap ? fb - fa : fa - fb;
+    const std::uint64_t mx = swap ? b.Significand : a.Significand;
+    const std::uint64_t my = swap ? a.Significand : b.Significand;
+    const auto sign = static_cast<std::uint16_t>((swap ? b : a).SignExponent & 0x8000);
+    // y shifted right by d across two words; below them, a sticky bit.
+    std::uint64_t sh = 0, sl = 0;
+    if (d < 64) [[likely]] {
+        sh = my >> d;
+        sl = (my << (63 - d)) << 1;
+    } else if (d == 64) {
+        sl = my;
+    } else if (d < 128) {
+        sl = (my >> (d - 64)) | ((my << (128 - d)) != 0 ? 1 : 0);
+    } else {
+        sl = 1;
+    }
+    std::uint64_t high = 0, low = 0;
+    if (NegativeOf(a) == NegativeOf(b)) {
+        high = mx + sh;
+        // A carry out shifts the sum right by one, its last bit kept as a sticky bit.
+        const std::uint64_t carry = high < mx ? 1 : 0;
+        low = (sl >> carry) | (sl & carry) | ((high << 63) & (0 - carry));
+        high = (high >> carry) | (carry << 63);
+        field += static_cast<int>(carry);
+    } else {
+        low = 0 - sl;
+        high = mx - sh - (sl != 0 ? 1 : 0);
+        if (high != 0) [[likely]] {
+            const int k = std::countl_zero(high);
+            high = (high << k) | ((low >> 1) >> (63 - k));
+            low <<= k;
+            field -= k;
+        } else {
+            if (low == 0) {
+                result = Zero(false);
+                return true;
+            }
+            const int k = std::countl_zero(low);
+            high = low << k;
+            low = 0;
+            field -= 64 + k;
+        }
+    }
+    return RoundNormal(sign, field, high, low, result);
+}
+
+[[gnu::always_inline]] constexpr bool MultiplyNormal(const TExtendedBits& a, const TExtendedBits& b,
+                                                     TExtendedBits& result) {
+    if (!IsPlainNormal(a) || !IsPlainNormal(b))
+        return false;
+    TWords p = MultiplyWide(a.Significand, b.Significand);
+    int field = FieldOf(a) + FieldOf(b) - Bias + 1;
+    if ((p.High & Top) == 0) {
+        p.High = (p.High << 1) | (p.Low >> 63);
+        p.Low <<= 1;
+        --field;
+    }
+    const auto sign = static_cast<std::uint16_t>((a.SignExponent ^ b.SignExponent) & 0x8000);
+    return RoundNormal(sign, field, p.High, p.Low, result);
+}
+
+[[gnu::noinline]] constexpr TExtendedBits AddGeneral(TExtendedBits a, TExtendedBits b) {
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
     if (IsInfinite(a) || IsInfinite(b)) {
@@ -176,7 +290,7 @@ constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
     return Round(x.Negative, x.Exponent + 1 - k, sum << k);
 }
 
-constexpr TExtendedBits Multiply(const TExtendedBits& a, const TExtendedBits& b) {
+[[gnu::noinline]] constexpr TExtendedBits MultiplyGeneral(TExtendedBits a, TExtendedBits b) {
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -191,6 +305,29 @@ constexpr TExtendedBits Multiply(const TExtendedBits& a, const TExtendedBits& b)
     const TUInt128 product = TUInt128{x.M} * y.M;
     const int k = static_cast<int>(product >> 127) ? 0 : 1;
     return Round(negative, x.Exponent + y.Exponent + 1 - k, product << k);
+}
+
+[[gnu::always_inline]] constexpr TExtendedBits Add(const TExtendedBits& a, const TExtendedBits& b) {
+    // The general code's result is copied field by field, which keeps the operands and the
+    // result out of memory on the fast path (in WebAssembly, an aggregate in a call is).
+    TExtendedBits result;
+    if (!AddNormal(a, b, result)) [[unlikely]] {
+        const TExtendedBits general = AddGeneral(a, b);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
+}
+
+[[gnu::always_inline]] constexpr TExtendedBits Multiply(const TExtendedBits& a,
+                                                        const TExtendedBits& b) {
+    TExtendedBits result;
+    if (!MultiplyNormal(a, b, result)) [[unlikely]] {
+        const TExtendedBits general = MultiplyGeneral(a, b);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
 }
 
 constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
@@ -269,14 +406,14 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
     if (na != nb)
         return na ? std::partial_ordering::less : std::partial_ordering::greater;
     // Same sign: the magnitude order is that of (field, significand), denormals included.
-    const auto ka = (TUInt128{static_cast<std::uint64_t>(FieldOf(a))} << 64) | a.Significand;
-    const auto kb = (TUInt128{static_cast<std::uint64_t>(FieldOf(b))} << 64) | b.Significand;
-    if (ka == kb)
+    const int fa = FieldOf(a), fb = FieldOf(b);
+    if (fa == fb && a.Significand == b.Significand)
         return std::partial_ordering::equivalent;
-    return (ka < kb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
+    const bool smaller = fa != fb ? fa < fb : a.Significand < b.Significand;
+    return smaller != na ? std::partial_ordering::less : std::partial_ordering::greater;
 }
 
-constexpr TExtendedBits FromDouble(double value) {
+[[gnu::noinline]] constexpr TExtendedBits FromDoubleGeneral(double value) {
     const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -296,7 +433,20 @@ constexpr TExtendedBits FromDouble(double value) {
     return {Top | (fraction << 11), static_cast<std::uint16_t>(sign | (field - 1023 + Bias))};
 }
 
-constexpr double ToDouble(const TExtendedBits& x) {
+[[gnu::always_inline]] constexpr TExtendedBits FromDouble(double value) {
+    const auto bits = BitCast<std::uint64_t>(value);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    TExtendedBits result{Top | (bits << 11), static_cast<std::uint16_t>(((bits >> 48) & 0x8000) |
+                                                                        (field - 1023 + Bias))};
+    if (static_cast<unsigned>(field - 1) >= 0x7FE) [[unlikely]] {
+        const TExtendedBits general = FromDoubleGeneral(value);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
+}
+
+[[gnu::noinline]] constexpr double ToDoubleGeneral(TExtendedBits x) {
     const bool negative = NegativeOf(x);
     const std::uint64_t sign = negative ? Top : 0;
     if (IsNaN(x))
@@ -329,6 +479,18 @@ constexpr double ToDouble(const TExtendedBits& x) {
     if (bits >= 0x7FF0000000000000)
         bits = 0x7FF0000000000000;
     return BitCast<double>(sign | bits);
+}
+
+[[gnu::always_inline]] constexpr double ToDouble(const TExtendedBits& x) {
+    const int normal = FieldOf(x) - Bias + 1023; // the double's field, if it is normal there
+    if (static_cast<unsigned>(normal - 1) < 0x7FE && (x.Significand & Top) != 0) [[likely]] {
+        // Rounded to 53 bits; a carry runs into the field, up to infinity.
+        const std::uint64_t sign = static_cast<std::uint64_t>(x.SignExponent & 0x8000) << 48;
+        const std::uint64_t q = x.Significand >> 11, rest = x.Significand & 0x7FF;
+        const std::uint64_t up = rest + (q & 1) > 0x400 ? 1 : 0;
+        return BitCast<double>(sign | ((static_cast<std::uint64_t>(normal - 1) << 52) + q + up));
+    }
+    return ToDoubleGeneral(x);
 }
 
 constexpr TExtendedBits FromUnsigned(bool negative, std::uint64_t magnitude) {
@@ -371,7 +533,8 @@ public:
     TExtendedBits Bits;
 
     constexpr TSoftExtended() = default;
-    constexpr TSoftExtended(double value) : Bits(KVZExtendedBits::FromDouble(value)) {}
+    [[gnu::always_inline]] constexpr TSoftExtended(double value)
+        : Bits(KVZExtendedBits::FromDouble(value)) {}
     constexpr TSoftExtended(float value) : TSoftExtended(static_cast<double>(value)) {}
     template <std::integral I>
     constexpr TSoftExtended(I value)
@@ -388,17 +551,22 @@ public:
         return x;
     }
 
-    explicit constexpr operator double() const { return KVZExtendedBits::ToDouble(Bits); }
+    [[gnu::always_inline]] explicit constexpr operator double() const {
+        return KVZExtendedBits::ToDouble(Bits);
+    }
 
-    friend constexpr TSoftExtended operator+(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr TSoftExtended operator+(TSoftExtended a,
+                                                                    TSoftExtended b) {
         return FromBits(KVZExtendedBits::Add(a.Bits, b.Bits));
     }
-    friend constexpr TSoftExtended operator-(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr TSoftExtended operator-(TSoftExtended a,
+                                                                    TSoftExtended b) {
         if (KVZExtendedBits::IsNaN(a.Bits) || KVZExtendedBits::IsNaN(b.Bits))
             return FromBits(KVZExtendedBits::PickNaN(a.Bits, b.Bits));
         return FromBits(KVZExtendedBits::Add(a.Bits, KVZExtendedBits::Negate(b.Bits)));
     }
-    friend constexpr TSoftExtended operator*(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr TSoftExtended operator*(TSoftExtended a,
+                                                                    TSoftExtended b) {
         return FromBits(KVZExtendedBits::Multiply(a.Bits, b.Bits));
     }
     friend constexpr TSoftExtended operator/(TSoftExtended a, TSoftExtended b) {
@@ -413,10 +581,11 @@ public:
     constexpr TSoftExtended& operator*=(TSoftExtended b) { return *this = *this * b; }
     constexpr TSoftExtended& operator/=(TSoftExtended b) { return *this = *this / b; }
 
-    friend constexpr std::partial_ordering operator<=>(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr std::partial_ordering operator<=>(TSoftExtended a,
+                                                                              TSoftExtended b) {
         return KVZExtendedBits::Compare(a.Bits, b.Bits);
     }
-    friend constexpr bool operator==(TSoftExtended a, TSoftExtended b) {
+    [[gnu::always_inline]] friend constexpr bool operator==(TSoftExtended a, TSoftExtended b) {
         return KVZExtendedBits::Compare(a.Bits, b.Bits) == 0;
     }
 
