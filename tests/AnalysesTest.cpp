@@ -10,17 +10,6 @@
 
 namespace {
 
-TKVZCloud MakeCloud(std::initializer_list<std::pair<double, double>> points) {
-    TKVZCloud cloud;
-    for (const auto& [x, y] : points) {
-        TKVZPoint p;
-        p.X = x;
-        p.Y = y;
-        cloud.Add(p);
-    }
-    return cloud;
-}
-
 struct TSampled {
     TKVZCloud Cloud1, Cloud2;
 };

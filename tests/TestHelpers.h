@@ -3,6 +3,7 @@
 #include "KVZErrors.h"
 #include "KVZMatrix.h"
 #include "KVZModel.h"
+#include "TestModel.h"
 
 #include <gtest/gtest.h>
 
@@ -62,16 +63,6 @@ inline ::testing::AssertionResult MatrixNear(const TKVZMatrix& m, const TRows& e
 
 inline bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-inline TKVZEllipse MakeEllipse(double cx, double cy, double major, double minor, double theta = 0) {
-    TKVZEllipse e;
-    e.Center.X = cx;
-    e.Center.Y = cy;
-    e.Major = major;
-    e.Minor = minor;
-    e.Theta = theta;
-    return e;
 }
 
 // A table row's name as a test name: letters and digits kept, anything else an underscore.

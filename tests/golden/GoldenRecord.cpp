@@ -14,6 +14,7 @@
 #include "KVZModel.h"
 #include "KVZRandom.h"
 #include "KVZTrace.h"
+#include "TestModel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -448,16 +449,6 @@ std::string BitmapSummary(const TKVZBitmap& bitmap) {
     return "pixels " + std::to_string(coloured) + " " + hash.Text();
 }
 
-TKVZEllipse MakeEllipse(double cx, double cy, double major, double minor, double theta) {
-    TKVZEllipse e;
-    e.Center.X = cx;
-    e.Center.Y = cy;
-    e.Major = major;
-    e.Minor = minor;
-    e.Theta = theta;
-    return e;
-}
-
 std::string ShowPoint(const TKVZPoint& p) {
     return Hex(p.X) + " " + Hex(p.Y);
 }
@@ -557,17 +548,6 @@ void Sampling(bool extended) {
 
 // ---------------------------------------------------------------------------------------------
 // The two analyses
-
-TKVZCloud MakeCloud(const std::vector<std::pair<double, double>>& points) {
-    TKVZCloud cloud;
-    for (const auto& [x, y] : points) {
-        TKVZPoint p;
-        p.X = x;
-        p.Y = y;
-        cloud.Add(p);
-    }
-    return cloud;
-}
 
 std::string ShowSegment(const TKVZSegment& s) {
     return std::to_string(s.X1) + " " + std::to_string(s.Y1) + " " + std::to_string(s.X2) + " " +
