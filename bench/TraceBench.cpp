@@ -36,16 +36,16 @@ std::int64_t Candidates(const TKVZEllipse& e, std::int32_t count) {
             if (InEllipse(e, p))
                 accepted += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
         }
-    return static_cast<std::int64_t>(static_cast<double>(count) /
-                                         (static_cast<double>(accepted) /
-                                          (4.0 * static_cast<double>(bx) * static_cast<double>(by))) +
-                                     0.5);
+    return static_cast<std::int64_t>(
+        static_cast<double>(count) / (static_cast<double>(accepted) /
+                                      (4.0 * static_cast<double>(bx) * static_cast<double>(by))) +
+        0.5);
 }
 
-void BM_Trace(benchmark::State& state) {
+// Trace's sampling and plotting of both clouds, state.range(0) points each.
+void SampleBothClouds(benchmark::State& state, const TKVZEllipse& e1, const TKVZEllipse& e2) {
     const auto count = static_cast<std::int32_t>(state.range(0));
     TKVZRandom random(777);
-    const TKVZEllipse e1 = DefaultEllipse(1), e2 = DefaultEllipse(2);
     for (auto _ : state) {
         TKVZBitmap bitmap(473, 369);
         TKVZCloud cloud1, cloud2;
@@ -54,6 +54,10 @@ void BM_Trace(benchmark::State& state) {
         benchmark::DoNotOptimize(cloud2.Count());
     }
     PointCounters(state, 2 * static_cast<std::int64_t>(count));
+}
+
+void BM_Trace(benchmark::State& state) {
+    SampleBothClouds(state, DefaultEllipse(1), DefaultEllipse(2));
 }
 
 // As many candidates as Trace draws for the default ellipses, four draws each, with std::mt19937
@@ -79,17 +83,7 @@ void BM_TracePeerStdDraws(benchmark::State& state) {
 }
 
 void BM_TraceThin(benchmark::State& state) {
-    const auto count = static_cast<std::int32_t>(state.range(0));
-    TKVZRandom random(777);
-    const TKVZEllipse e1 = ThinEllipse(1), e2 = ThinEllipse(2);
-    for (auto _ : state) {
-        TKVZBitmap bitmap(473, 369);
-        TKVZCloud cloud1, cloud2;
-        SampleCloud(e1, count, cloud1, bitmap, Cloud1Style, random);
-        SampleCloud(e2, count, cloud2, bitmap, Cloud2Style, random);
-        benchmark::DoNotOptimize(cloud2.Count());
-    }
-    PointCounters(state, 2 * static_cast<std::int64_t>(count));
+    SampleBothClouds(state, ThinEllipse(1), ThinEllipse(2));
 }
 
 // A plain sampler in double: the same draws from the same generator, the membership test, the

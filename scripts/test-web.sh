@@ -55,7 +55,7 @@ if [ -n "${KVZ_WEB_SCREENSHOT:-}" ]; then
   KVZ_WEB_SCREENSHOT=$(realpath -m "$KVZ_WEB_SCREENSHOT")
   export KVZ_WEB_SCREENSHOT
 fi
-(cd tests/web && node --test --test-reporter=spec page.test.mjs)
+(cd tests/web && node --test page.test.mjs)
 
 echo "== timings: browser (median, click to picture) beside the native core (benchmark)"
 ./build/src/web/kvz_web_bench --benchmark_format=json --benchmark_repetitions=5 \

@@ -128,23 +128,25 @@ void TForm1::CreateControls() {
     connect(ButtonACP, &QPushButton::clicked, this, [this] { ButtonACPClick(); });
     connect(ButtonAFD, &QPushButton::clicked, this, [this] { ButtonAFDClick(); });
 
-    auto edit = [this](int top, const char* text) {
-        auto* created = new QLineEdit(QString::fromUtf8(text), Client);
+    const TKVZTexts defaults = DefaultTexts();
+    auto edit = [this, &defaults](int top, TKVZField field) {
+        const std::string& text = defaults[static_cast<std::size_t>(field)];
+        auto* created = new QLineEdit(QString::fromStdString(text), Client);
         created->setMaxLength(std::numeric_limits<int>::max());
         created->setGeometry(608, top, 57, 21);
         return created;
     };
-    eNbPoints = edit(8, "1000");
-    eX1 = edit(56, "150");
-    eY1 = edit(80, "150");
-    eX2 = edit(208, "100");
-    eY2 = edit(232, "250");
-    eMajor1 = edit(104, "100");
-    eMajor2 = edit(256, "100");
-    eMinor1 = edit(128, "20");
-    eMinor2 = edit(280, "30");
-    eTheta1 = edit(152, "0,5");
-    eTheta2 = edit(304, "2,0");
+    eNbPoints = edit(8, TKVZField::eNbPoints);
+    eX1 = edit(56, TKVZField::eX1);
+    eY1 = edit(80, TKVZField::eY1);
+    eX2 = edit(208, TKVZField::eX2);
+    eY2 = edit(232, TKVZField::eY2);
+    eMajor1 = edit(104, TKVZField::eMajor1);
+    eMajor2 = edit(256, TKVZField::eMajor2);
+    eMinor1 = edit(128, TKVZField::eMinor1);
+    eMinor2 = edit(280, TKVZField::eMinor2);
+    eTheta1 = edit(152, TKVZField::eTheta1);
+    eTheta2 = edit(304, TKVZField::eTheta2);
 
     QWidget* const order[] = {ButtonTrace, ButtonACP, ButtonAFD, eNbPoints, eX1,
                               eY1,         eX2,       eY2,       eMajor1,   eMajor2,

@@ -106,11 +106,6 @@ TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds,
     }
 }
 
-// Sine and cosine in extended precision, the core's own: the same bits on every platform.
-void SinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
-    ExtendedSinCos(angle, sine, cosine);
-}
-
 // Turns the accepted point's offset: phi = arctan(dy / dx) - Theta with the one-argument arc
 // tangent (pi / 2 - Theta when dx = 0), plus pi when the Y offset is positive.
 TKVZPoint Turn(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
@@ -126,7 +121,7 @@ TKVZPoint Turn(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
     if (candidate.Y - center.Y > 0)
         phi += Pi;
     TExtended sine, cosine;
-    SinCos(phi, sine, cosine);
+    ExtendedSinCos(phi, sine, cosine);
     TKVZPoint point;
     point.X = FloatStore(center.X + r * cosine);
     point.Y = FloatStore(center.Y + r * sine);
