@@ -3,6 +3,8 @@
 #include "KVZConvert.h"
 #include "KVZErrors.h"
 
+#include <bit>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <utility>
@@ -73,13 +75,33 @@ const std::vector<std::uint8_t>& TKVZWebSession::Rgba() {
     }
     const std::size_t count = static_cast<std::size_t>(bitmap->Width()) * bitmap->Height();
     Pixels.resize(count * 4);
-    const std::uint32_t* words = bitmap->Rgb32();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t word = words[i]; // 0xFFRRGGBB
-        Pixels[4 * i] = static_cast<std::uint8_t>(word >> 16);
-        Pixels[4 * i + 1] = static_cast<std::uint8_t>(word >> 8);
-        Pixels[4 * i + 2] = static_cast<std::uint8_t>(word);
-        Pixels[4 * i + 3] = 0xFF;
+    const std::uint32_t* words = bitmap->Rgb32(); // 0xFFRRGGBB
+    std::uint8_t* bytes = Pixels.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        // R and B swapped in two words at a time: the copy runs at each press, and a byte at a
+        // time it took as long as sampling the default clouds.
+        constexpr std::uint64_t Kept = 0xFF00FF00FF00FF00u, Moved = 0x000000FF000000FFu;
+        std::size_t i = 0;
+        for (; i + 2 <= count; i += 2) {
+            std::uint64_t pair;
+            std::memcpy(&pair, words + i, 8);
+            pair = (pair & Kept) | ((pair >> 16) & Moved) | ((pair & Moved) << 16);
+            std::memcpy(bytes + 4 * i, &pair, 8);
+        }
+        for (; i < count; ++i) {
+            const std::uint32_t word = words[i];
+            const std::uint32_t rgba =
+                (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+            std::memcpy(bytes + 4 * i, &rgba, 4);
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t word = words[i];
+            bytes[4 * i] = static_cast<std::uint8_t>(word >> 16);
+            bytes[4 * i + 1] = static_cast<std::uint8_t>(word >> 8);
+            bytes[4 * i + 2] = static_cast<std::uint8_t>(word);
+            bytes[4 * i + 3] = static_cast<std::uint8_t>(word >> 24);
+        }
     }
     return Pixels;
 }
