@@ -3,6 +3,7 @@
 #include "KVZErrors.h"
 #include "KVZFloat.h"
 #include "KVZMatrix.h"
+#include "KVZStoredSums.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,12 +25,8 @@ std::int32_t MatrixColumns(std::size_t count) {
     return static_cast<std::int32_t>(count);
 }
 
-// A value rounded to double as FloatStore does, without its check: the loops below store
-// every term this way and check their sums once at the end, which takes the checks off the
-// chains of dependent additions that bound them.
-inline double Rounded(TExtended value) {
-    return static_cast<double>(value);
-}
+// The loops below store every term unchecked (SumStored, ProductSumStored) and check their sums
+// once at the end, which takes the checks off the chains of dependent additions that bound them.
 
 bool AllFinite(std::initializer_list<double> values) {
     for (const double v : values)
@@ -54,8 +51,8 @@ bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
                     double& sumY) {
     double sx = sumX, sy = sumY;
     for (std::size_t i = first; i < last; ++i) {
-        sx = Rounded(sx + static_cast<TExtended>(cloud[i].X));
-        sy = Rounded(sy + static_cast<TExtended>(cloud[i].Y));
+        sx = SumStored(sx, cloud[i].X);
+        sy = SumStored(sy, cloud[i].Y);
     }
     sumX = sx;
     sumY = sy;
@@ -75,13 +72,14 @@ struct TScatter {
     double XY = 0;
     double YY = 0;
 
-    // Centres the point on (mx, my), each coordinate rounded to double, and adds its terms.
+    // Centres the point on (mx, my), x - mx as x + (-mx), each coordinate rounded to double,
+    // and adds its terms.
     void Add(const TKVZPoint& point, double mx, double my) {
-        const double dx = Rounded(point.X - static_cast<TExtended>(mx));
-        const double dy = Rounded(point.Y - static_cast<TExtended>(my));
-        XX = Rounded(XX + static_cast<TExtended>(dx) * dx);
-        XY = Rounded(XY + static_cast<TExtended>(dx) * dy);
-        YY = Rounded(YY + static_cast<TExtended>(dy) * dy);
+        const double dx = SumStored(point.X, -mx);
+        const double dy = SumStored(point.Y, -my);
+        XX = ProductSumStored(XX, dx, dx);
+        XY = ProductSumStored(XY, dx, dy);
+        YY = ProductSumStored(YY, dy, dy);
     }
 
     void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last, double mx, double my) {
@@ -127,10 +125,10 @@ void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2, 
     const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
     double ax = 0, ay = 0, bx = 0, by = 0;
     for (std::size_t i = 0; i < common; ++i) {
-        ax = Rounded(ax + static_cast<TExtended>(cloud1[i].X));
-        ay = Rounded(ay + static_cast<TExtended>(cloud1[i].Y));
-        bx = Rounded(bx + static_cast<TExtended>(cloud2[i].X));
-        by = Rounded(by + static_cast<TExtended>(cloud2[i].Y));
+        ax = SumStored(ax, cloud1[i].X);
+        ay = SumStored(ay, cloud1[i].Y);
+        bx = SumStored(bx, cloud2[i].X);
+        by = SumStored(by, cloud2[i].Y);
     }
     const bool finite1 = AddCoordinates(cloud1, common, cloud1.Count(), ax, ay);
     const bool finite2 = AddCoordinates(cloud2, common, cloud2.Count(), bx, by);

@@ -1,0 +1,141 @@
+// The double-arithmetic route of the analyses' two steps against the same steps in TExtended:
+// whatever it settles must carry the same bits, and it must settle the common case.
+#include "KVZStoredSums.h"
+#include "TestSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace {
+
+using KVZStoredSums::ProductSumInExtended;
+using KVZStoredSums::SumInExtended;
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b);
+}
+
+// Operands s, x, y for s + x y, and a for a + s: drawn by each family in its own way.
+struct TOperands {
+    double S, X, Y;
+};
+
+class TDraw {
+public:
+    explicit TDraw(std::uint32_t seed) : Random(seed) {}
+
+    // A double with the given number of significant bits, its exponent within [low, high].
+    double Value(int low, int high, int bits) {
+        const std::uint64_t m = (Random() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1));
+        const int exponent =
+            low + static_cast<int>(Random() % static_cast<unsigned>(high - low + 1));
+        const double v = std::ldexp(static_cast<double>(m), exponent - bits);
+        return Random() & 1 ? -v : v;
+    }
+    int Bits() { return 1 + static_cast<int>(Random() % 53); }
+    std::uint64_t operator()() { return Random(); }
+
+private:
+    std::mt19937_64 Random;
+};
+
+struct TFamily {
+    const char* Name;
+    TOperands (*Next)(TDraw&);
+    double Settled; // the share of cases that the double route must settle, at least
+};
+
+const TFamily Families[] = {
+    // Running sums of coordinates and of products of centred values, as Trace's points give.
+    {"Typical",
+     [](TDraw& d) {
+         return TOperands{d.Value(20, 30, 53), d.Value(-2, 8, 53), d.Value(-2, 8, 53)};
+     },
+     0.99},
+    // Short significands: exact products and sums that fall on midpoints and ties.
+    {"ShortSignificands",
+     [](TDraw& d) {
+         const int e = static_cast<int>(d() % 80) - 40;
+         const int p = e - static_cast<int>(d() % 70), x = p / 2;
+         return TOperands{d.Value(e, e + 2, d.Bits()), d.Value(x, x, d.Bits()),
+                          d.Value(p - x, p - x, d.Bits())};
+     },
+     0},
+    // Sums that land within a few 64-bit units of a midpoint of s's last place.
+    {"NextToMidpoints",
+     [](TDraw& d) {
+         const double s =
+             std::ldexp(static_cast<double>((d() >> 11) | (std::uint64_t{1} << 52)), -52);
+         const double offset = std::ldexp(static_cast<double>(static_cast<int>(d() % 64) - 32),
+                                          -static_cast<int>(d() % 40));
+         const double x = std::ldexp(1 + offset, -53) * (d() & 1 ? -1 : 1);
+         const double y = d() & 1 ? 1.0 : 1 + std::ldexp(1.0, -static_cast<int>(d() % 60) - 1);
+         return TOperands{s, x, y};
+     },
+     0},
+    // Powers of two, cancellations to zero and tiny results.
+    {"PowersAndCancellations",
+     [](TDraw& d) {
+         const double x = d.Value(-3, 3, d() % 2 ? 1 : 53), y = d.Value(-3, 3, d() % 2 ? 1 : 53);
+         const double s = d() % 3 ? -x * y + d.Value(-60, -50, d.Bits()) : std::ldexp(1.0, 4);
+         return TOperands{s, x, y};
+     },
+     0},
+    // Next to either end of the double range, and values that are not finite.
+    {"RangeEnds",
+     [](TDraw& d) {
+         constexpr double Special[] = {0.0,
+                                       -0.0,
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::max(),
+                                       std::numeric_limits<double>::denorm_min(),
+                                       std::numeric_limits<double>::min()};
+         const auto pick = [&d, &Special](int low, int high) {
+             return d() % 4 == 0 ? Special[d() % 8] : d.Value(low, high, d.Bits());
+         };
+         const int e = d() % 2 ? 1000 : -1000;
+         return TOperands{pick(e, e + 24), pick(e / 2, e / 2 + 12), pick(e / 2, e / 2 + 12)};
+     },
+     0},
+};
+
+class StoredSums : public ::testing::TestWithParam<TFamily> {};
+
+TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
+    TDraw draw(TestSeed(20261222));
+    const TFamily& family = GetParam();
+    constexpr int Cases = 300000;
+    int settled = 0;
+    for (int i = 0; i < Cases; ++i) {
+        const TOperands o = family.Next(draw);
+        double result = 0;
+        if (KVZStoredSums::TryProductSum(o.S, o.X, o.Y, result)) {
+            ++settled;
+            ASSERT_TRUE(SameBits(result, ProductSumInExtended(o.S, o.X, o.Y)))
+                << std::hexfloat << o.S << " + " << o.X << " * " << o.Y << " gave " << result;
+        }
+        ASSERT_TRUE(SameBits(ProductSumStored(o.S, o.X, o.Y), ProductSumInExtended(o.S, o.X, o.Y)))
+            << std::hexfloat << o.S << " + " << o.X << " * " << o.Y;
+        const double a = o.X * 0x1p20;
+        if (KVZStoredSums::TrySum(o.S, a, result)) {
+            ++settled;
+            ASSERT_TRUE(SameBits(result, SumInExtended(o.S, a)))
+                << std::hexfloat << o.S << " + " << a << " gave " << result;
+        }
+        ASSERT_TRUE(SameBits(SumStored(o.S, a), SumInExtended(o.S, a)))
+            << std::hexfloat << o.S << " + " << a;
+    }
+    EXPECT_GE(settled, family.Settled * 2 * Cases);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StoredSums, ::testing::ValuesIn(Families),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+} // namespace
