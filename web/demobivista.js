@@ -17,8 +17,11 @@ const ErrorBox = document.getElementById("ErrorBox");
 let Core = null;
 let Busy = true;
 // For whoever watches the page: how many presses have ended, and the last one's button,
-// success, and milliseconds from the click event to the picture and from the handler's start.
-const Watch = { Presses: 0, Button: "", Succeeded: false, Milliseconds: 0, HandlerMilliseconds: 0 };
+// success, milliseconds from the click event to the picture and from the handler's start, and
+// the size of the core's memory after it.
+const Watch = {
+  Presses: 0, Button: "", Succeeded: false, Milliseconds: 0, HandlerMilliseconds: 0, MemoryBytes: 0,
+};
 window.DemoBivista = Watch;
 
 // A text into the core: a field's index, or null for the decimal separator.
@@ -99,6 +102,7 @@ async function Press(index, clicked) {
       Succeeded: succeeded,
       Milliseconds: performance.now() - clicked,
       HandlerMilliseconds: performance.now() - started,
+      MemoryBytes: Core.HEAPU8.buffer.byteLength,
     });
     if (message)
       ShowError(message);

@@ -1,6 +1,8 @@
 #include "KVZStorage.h"
 
-#if __has_include(<sys/mman.h>)
+// Not under emscripten: its mmap is an emulation over its own heap, which cannot release part of
+// a mapping, so that trimming the ends lost the whole block at every release.
+#if __has_include(<sys/mman.h>) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 #define KVZ_PAGE_MAPPING 1
 #endif

@@ -451,6 +451,18 @@ describe("the busy cursor", () => {
   });
 });
 
+describe("memory", () => {
+  test("Trace after Trace on large clouds gives back what the last one took", async () => {
+    const { page } = await Open();
+    await SetTexts(page, { eNbPoints: "200000" });
+    const sizes = [];
+    for (let i = 0; i < 6; i++)
+      sizes.push((await Click(page, "ButtonTrace")).MemoryBytes);
+    assert.equal(sizes[5], sizes[1], `the memory grew press after press: ${sizes.join(", ")}`);
+    await page.close();
+  });
+});
+
 describe("timings", () => {
   // Medians of the milliseconds from the click to the picture, reported beside the native
   // core's; the bounds here only catch a page that hangs.
@@ -477,7 +489,7 @@ describe("timings", () => {
 
   for (const { points, repeats, bound } of [
     { points: 1000, repeats: 21, bound: 1000 },
-    { points: 1000000, repeats: 1, bound: 120000 },
+    { points: 1000000, repeats: 3, bound: 120000 },
   ]) {
     test(`Trace, ACP and AFD at ${points} points per cloud`, { timeout: 600000 }, async () => {
       const { page } = await Open();
