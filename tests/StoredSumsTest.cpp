@@ -57,6 +57,13 @@ const TFamily Families[] = {
          return TOperands{d.Value(20, 30, 53), d.Value(-2, 8, 53), d.Value(-2, 8, 53)};
      },
      0.99},
+    // Products as large as the sum, of either sign: the product's own 64-bit rounding weighs
+    // most in the result here, and the double route declines a product larger than the result.
+    {"ComparableTerms",
+     [](TDraw& d) {
+         return TOperands{d.Value(-1, 3, 53), d.Value(-1, 1, 53), d.Value(-1, 1, d.Bits())};
+     },
+     0.8},
     // Short significands: exact products and sums that fall on midpoints and ties.
     {"ShortSignificands",
      [](TDraw& d) {

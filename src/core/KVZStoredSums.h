@@ -20,21 +20,6 @@ namespace KVZStoredSums {
 
 namespace Detail {
 
-constexpr std::uint64_t FractionBits = (std::uint64_t{1} << 52) - 1;
-
-inline int FieldOf(double v) {
-    return static_cast<int>((KVZExtendedBits::BitCast<std::uint64_t>(v) >> 52) & 0x7FF);
-}
-
-inline bool IsPowerOfTwo(double v) {
-    return (KVZExtendedBits::BitCast<std::uint64_t>(v) & FractionBits) == 0;
-}
-
-// 2^(field - 1023), for a normal field.
-inline double PowerOfField(int field) {
-    return KVZExtendedBits::BitCast<double>(static_cast<std::uint64_t>(field) << 52);
-}
-
 // s + e = a + b exactly, for any finite a and b whose sum does not overflow.
 inline void TwoSum(double a, double b, double& s, double& e) {
     s = a + b;
@@ -42,27 +27,30 @@ inline void TwoSum(double a, double b, double& s, double& e) {
     e = (a - (s - b1)) + (b - b1);
 }
 
-// 1.5 times 2^52 units of the 64-bit significand in the binade of a double with this field:
-// adding and taking away this rounds to whole units, ties to even.
-inline double UnitShift(int field) {
-    return 1.5 * PowerOfField(field - 11);
+// Whether s, a double well inside the normal range, is the double rounding of s + e, where e
+// is known to within the given share of itself (between 2^-50 and 2^-8). True when s + e K
+// still rounds to s: |e| is then further from half the gap to s's neighbour on that side than
+// the 64-bit values are from each other there (1/1024 of it), so that no 64-bit rounding can
+// carry s + e to the midpoint, a power of two for s included.
+template <int Margin> inline bool Near(double s, double e) {
+    constexpr double K = 1 + 1.0 / (1 << Margin);
+    return std::fabs(s) >= 0x1p-900 && s + e * K == s;
 }
 
-// Whether the double s is the double rounding of s + e + e2, e and e2 exact, e the error of the
-// double rounding that gave s. s must lie well inside the normal range and not be a power of
-// two (below one, the doubles and the 64-bit values are twice as close). Then either |e + e2|
-// is at least a 64-bit unit short of half a unit of s, where no 64-bit rounding can reach the
-// midpoint (the margin allows for e + e2 being rounded), or e2 is 0 and e is a whole number of
-// 64-bit units: the 64-bit rounding changes nothing and the double rounding is the one that
-// gave s, midpoints included.
-inline bool Settles(double s, double e, double e2) {
-    const int field = FieldOf(s);
-    if (field < 54 || field >= 0x7FF || IsPowerOfTwo(s))
+// Whether s + e, e exact and at most half a unit of s away, lies on the 64-bit grid already:
+// the 64-bit rounding then leaves it, and the double rounding is the one that gave s, midpoints
+// included. Sums of two doubles of one binade often end so, half a unit from s.
+inline bool OnTheGrid(double s, double e) {
+    const auto bits = KVZExtendedBits::BitCast<std::uint64_t>(s);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    constexpr std::uint64_t Fraction = (std::uint64_t{1} << 52) - 1;
+    if (field < 64 || field >= 0x7FF || (bits & Fraction) == 0)
         return false;
-    if (std::fabs(e + e2) < PowerOfField(field - 53) * (1 - 0x1p-9))
-        return true;
-    const double shift = UnitShift(field);
-    return e2 == 0 && (e + shift) - shift == e;
+    // 1.5 times 2^52 units of the 64-bit significand in s's binade: adding and taking it away
+    // leaves e only if e is a whole number of them.
+    const double shift =
+        1.5 * KVZExtendedBits::BitCast<double>(static_cast<std::uint64_t>(field - 11) << 52);
+    return (e + shift) - shift == e;
 }
 
 } // namespace Detail
@@ -73,34 +61,33 @@ inline bool TrySum(double a, double b, double& result) {
     double s, e;
     Detail::TwoSum(a, b, s, e);
     result = s;
-    return e == 0 || Detail::Settles(s, e, 0); // e == 0 only when everything was finite
+    // e == 0 only when everything was finite.
+    return e == 0 || Detail::Near<9>(s, e) || Detail::OnTheGrid(s, e);
 }
 
 // s + x * y, the product rounded to 64 bits, the sum to 64 bits then to double: true, with the
 // result, when double arithmetic settles it.
 inline bool TryProductSum(double s, double x, double y, double& result) {
-    using namespace Detail;
+    using Detail::TwoSum;
     const double p = x * y;
-    const int field = FieldOf(p);
-    // Far enough from both ends of the range for the splits below not to overflow and for
-    // every partial product to be exact; not a power of two, so that x y lies in p's binade.
-    if (field < 256 || field > 1790 || IsPowerOfTwo(p) || FieldOf(x) >= 2000 || FieldOf(y) >= 2000)
+    // Far enough from the bottom of the range for every partial product below to be exact;
+    // false for a zero or a NaN too. An overflow anywhere below ends as a NaN or an infinity,
+    // which Near refuses.
+    if (!(std::fabs(p) >= 0x1p-900))
         return false;
     // Dekker: x y = p + pe exactly, from halves of 26 bits.
     const double cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
     const double cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
     const double pe = (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
-    // The product rounded to 64 bits is p + r: pe rounded to whole 64-bit units of p's binade,
-    // ties to even (p itself counts an even number of them).
-    const double shift = UnitShift(field);
-    const double r = (pe + shift) - shift;
-    // s + p + r = s2 + e3 + e2 exactly.
-    double s1, e1, t, e2, s2, e3;
+    // s + x y = s2 + e3 + (the rounding error of t): that error is below 2^-52 units of s2, and
+    // the product rounded to 64 bits lies within 2^-64 |p| of x y, below 2^-10 of half a unit
+    // of s2 when |p| <= |s2|. Both fit in the margin of Near.
+    double s1, e1, s2, e3;
     TwoSum(s, p, s1, e1);
-    TwoSum(e1, r, t, e2);
+    const double t = e1 + pe;
     TwoSum(s1, t, s2, e3);
     result = s2;
-    return Settles(s2, e3, e2);
+    return std::fabs(p) <= std::fabs(s2) && Detail::Near<7>(s2, e3);
 }
 
 [[gnu::noinline]] inline double SumInExtended(double a, double b) {
