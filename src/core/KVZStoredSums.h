@@ -79,15 +79,15 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
     const double cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
     const double cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
     const double pe = (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
-    // s + x y = s2 + e3 + (the rounding error of t): that error is below 2^-52 units of s2, and
-    // the product rounded to 64 bits lies within 2^-64 |p| of x y, below 2^-10 of half a unit
-    // of s2 when |p| <= |s2|. Both fit in the margin of Near.
-    double s1, e1, s2, e3;
-    TwoSum(s, p, s1, e1);
-    const double t = e1 + pe;
-    TwoSum(s1, t, s2, e3);
+    // s + x y = s2 + e + pe exactly. The sum e + pe is rounded once more, by less than 2^-52
+    // units of s2 when |p| <= |s2|, and the product rounded to 64 bits lies within 2^-64 |p| of
+    // x y, below 2^-10 of half a unit of s2: both fit in the margin of Near. When s2 is not the
+    // double nearest the sum, Near refuses it.
+    double s2, e;
+    TwoSum(s, p, s2, e);
+    const double d = e + pe;
     result = s2;
-    return std::fabs(p) <= std::fabs(s2) && Detail::Near<7>(s2, e3);
+    return std::fabs(p) <= std::fabs(s2) && Detail::Near<7>(s2, d);
 }
 
 [[gnu::noinline]] inline double SumInExtended(double a, double b) {
