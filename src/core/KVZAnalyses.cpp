@@ -25,7 +25,7 @@ std::int32_t MatrixColumns(std::size_t count) {
     return static_cast<std::int32_t>(count);
 }
 
-// The loops below store every term unchecked (SumStored, ProductSumStored) and check their sums
+// The loops below store every term unchecked (KVZStoredSums.h) and check their sums
 // once at the end, which takes the checks off the chains of dependent additions that bound them.
 
 bool AllFinite(std::initializer_list<double> values) {
@@ -51,8 +51,8 @@ bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
                     double& sumY) {
     double sx = sumX, sy = sumY;
     for (std::size_t i = first; i < last; ++i) {
-        sx = SumStored(sx, cloud[i].X);
-        sy = SumStored(sy, cloud[i].Y);
+        sx = RunningSumStored(sx, cloud[i].X);
+        sy = RunningSumStored(sy, cloud[i].Y);
     }
     sumX = sx;
     sumY = sy;

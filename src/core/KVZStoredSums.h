@@ -2,6 +2,7 @@
 
 #include "KVZExtended.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -34,7 +35,7 @@ inline void TwoSum(double a, double b, double& s, double& e) {
 // carry s + e to the midpoint, a power of two for s included.
 template <int Margin> inline bool Near(double s, double e) {
     constexpr double K = 1 + 1.0 / (1 << Margin);
-    return std::fabs(s) >= 0x1p-900 && s + e * K == s;
+    return (std::fabs(s) >= 0x1p-900) & (s + e * K == s);
 }
 
 // Whether s + e, e exact and at most half a unit of s away, lies on the 64-bit grid already:
@@ -61,8 +62,11 @@ inline bool TrySum(double a, double b, double& result) {
     double s, e;
     Detail::TwoSum(a, b, s, e);
     result = s;
-    // e == 0 only when everything was finite.
-    return e == 0 || Detail::Near<9>(s, e) || Detail::OnTheGrid(s, e);
+    // e == 0 only when everything was finite. Both first tests are made, without the branch
+    // between them that chance would decide.
+    if ((e == 0) | Detail::Near<9>(s, e)) [[likely]]
+        return true;
+    return Detail::OnTheGrid(s, e);
 }
 
 // s + x * y, the product rounded to 64 bits, the sum to 64 bits then to double: true, with the
@@ -87,7 +91,7 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
     TwoSum(s, p, s2, e);
     const double d = e + pe;
     result = s2;
-    return std::fabs(p) <= std::fabs(s2) && Detail::Near<7>(s2, d);
+    return (std::fabs(p) <= std::fabs(s2)) & Detail::Near<7>(s2, d);
 }
 
 [[gnu::noinline]] inline double SumInExtended(double a, double b) {
@@ -102,7 +106,21 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
 
 // a + b in TExtended, rounded to double without a check.
 inline double SumStored(double a, double b) {
-#ifdef DEMOBIVISTA_X87_EXTENDED
+#if defined(DEMOBIVISTA_X87_EXTENDED) || FLT_EVAL_METHOD != 0
+    return static_cast<double>(static_cast<TExtended>(a) + b);
+#else
+    double result;
+    if (KVZStoredSums::TrySum(a, b, result)) [[likely]]
+        return result;
+    return KVZStoredSums::SumInExtended(a, b);
+#endif
+}
+
+// The same for a running sum with at most one other beside it: on the x87 too the double route
+// is faster there, as its sum waits on one addition of doubles, not on an 80-bit sum, a store
+// and a reload. With more chains side by side the x87 runs them at once and wins.
+inline double RunningSumStored(double a, double b) {
+#if FLT_EVAL_METHOD != 0 // doubles computed in a wider format: no error-free sum
     return static_cast<double>(static_cast<TExtended>(a) + b);
 #else
     double result;
@@ -114,7 +132,7 @@ inline double SumStored(double a, double b) {
 
 // s + x * y in TExtended, rounded to double without a check.
 inline double ProductSumStored(double s, double x, double y) {
-#ifdef DEMOBIVISTA_X87_EXTENDED
+#if defined(DEMOBIVISTA_X87_EXTENDED) || FLT_EVAL_METHOD != 0
     return static_cast<double>(s + static_cast<TExtended>(x) * y);
 #else
     double result;
