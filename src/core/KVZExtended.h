@@ -330,7 +330,104 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     return result;
 }
 
-constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
+// The quotient of two normal operands, rounded, without a 128-bit division. With the
+// numerator N = high:low below 2^64 * y, the quotient N / y lies in [2^63, 2^64): a double's
+// reciprocal of y gives it within 2^13, an estimate made low on purpose so that the remainder
+// stays positive; the remainder N - q * y, exact in two words, gives the last bits the same way
+// to within one, and one exact step corrects them. The remainder r < y then rounds: above, at
+// or below the midpoint as 2r is above, at or below y.
+[[gnu::always_inline]] constexpr bool DivideNormal(const TExtendedBits& a, const TExtendedBits& b,
+                                                   TExtendedBits& result) {
+    if (!IsPlainNormal(a) || !IsPlainNormal(b))
+        return false;
+    const std::uint64_t y = b.Significand;
+    int field = FieldOf(a) - FieldOf(b) + Bias;
+    // N = a's significand times 2^63 when it is at least y's, else times 2^64.
+    std::uint64_t high = a.Significand, low = 0;
+    if (high >= y) {
+        low = high << 63;
+        high >>= 1;
+    } else {
+        --field;
+    }
+    const double reciprocal = 1.0 / static_cast<double>(y);
+    // Within 2^13 of N / y, lowered by 2^15: below the quotient, by less than 2^16.
+    std::uint64_t q =
+        static_cast<std::uint64_t>(static_cast<double>(high) * reciprocal * 0x1p64 - 0x1p15);
+    TWords p = MultiplyWide(q, y);
+    std::uint64_t restHigh = high - p.High - (low < p.Low ? 1 : 0), rest = low - p.Low;
+    // The remainder, below 2^16 * y, divided by y to within one.
+    const std::uint64_t c = static_cast<std::uint64_t>(
+        (static_cast<double>(restHigh) * 0x1p64 + static_cast<double>(rest)) * reciprocal);
+    p = MultiplyWide(c, y);
+    restHigh = restHigh - p.High - (rest < p.Low ? 1 : 0);
+    rest -= p.Low;
+    q += c;
+    // rest is now in (-y, 2y); one step brings it into [0, y).
+    if (restHigh >> 63) {
+        --q;
+        rest += y;
+    } else if (restHigh != 0 || rest >= y) {
+        ++q;
+        rest -= y;
+    }
+    const std::uint64_t above = y - rest; // what the quotient lacks to the next unit, times y
+    const std::uint64_t fraction = rest > above ? ~std::uint64_t{0} : rest == above ? Top : 0;
+    const auto sign = static_cast<std::uint16_t>((a.SignExponent ^ b.SignExponent) & 0x8000);
+    return RoundNormal(sign, field, q, fraction, result);
+}
+
+// The square root of a positive normal operand without 128-bit arithmetic: n = m * 2^t in
+// [2^126, 2^128) as two words, r = floor(sqrt(n)) from a double's square root (within 2^12),
+// lowered by 2^13 so that n - r^2 stays positive; that remainder over sqrt(n) + r gives the rest
+// of r to within one, and one exact step corrects it. r rounds up when n - r^2 > r, as
+// (r + 1/2)^2 = r^2 + r + 1/4; a midpoint cannot occur.
+[[gnu::always_inline]] inline bool SquareRootNormal(const TExtendedBits& a, TExtendedBits& result) {
+    if (!IsPlainNormal(a) || NegativeOf(a))
+        return false;
+    const int exponent = FieldOf(a) - Bias;
+    const std::uint64_t m = a.Significand;
+    // value = n * 2^(exponent - 63 - t), the exponent of 2 even.
+    const bool even = (exponent & 1) == 0;
+    const std::uint64_t high = even ? m >> 1 : m, low = even ? m << 63 : 0;
+    const double root = std::sqrt(static_cast<double>(m) * (even ? 0x1p63 : 0x1p64));
+    std::uint64_t r = static_cast<std::uint64_t>(root - 0x1p13);
+    TWords s = MultiplyWide(r, r);
+    std::uint64_t restHigh = high - s.High - (low < s.Low ? 1 : 0), rest = low - s.Low;
+    // floor(sqrt(n)) - r, below 2^15: (n - r^2) / (sqrt(n) + r) to within one.
+    const std::uint64_t d = static_cast<std::uint64_t>(
+        (static_cast<double>(restHigh) * 0x1p64 + static_cast<double>(rest)) /
+        (static_cast<double>(r) + root));
+    r += d;
+    s = MultiplyWide(r, r);
+    restHigh = high - s.High - (low < s.Low ? 1 : 0);
+    rest = low - s.Low;
+    // n - r^2 is now in (-2r, 4r]; one step brings it into [0, 2r], as (r + 1)^2 - r^2 = 2r + 1.
+    if (restHigh >> 63) {
+        --r;
+        const std::uint64_t sum = rest + ((r << 1) | 1);
+        restHigh += (r >> 63) + (sum < rest ? 1 : 0);
+        rest = sum;
+    } else {
+        const std::uint64_t twiceHigh = r >> 63, twiceLow = (r << 1) | 1;
+        if (restHigh > twiceHigh || (restHigh == twiceHigh && rest >= twiceLow)) {
+            restHigh -= twiceHigh + (rest < twiceLow ? 1 : 0);
+            rest -= twiceLow;
+            ++r;
+        }
+    }
+    int field = (exponent - 63 - (even ? 63 : 64)) / 2 + 63 + Bias;
+    if (restHigh != 0 || rest > r) {
+        if (++r == 0) {
+            r = Top;
+            ++field;
+        }
+    }
+    result = {r, static_cast<std::uint16_t>(field)};
+    return true;
+}
+
+[[gnu::noinline]] constexpr TExtendedBits DivideGeneral(TExtendedBits a, TExtendedBits b) {
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -358,7 +455,7 @@ constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
     return Round(negative, x.Exponent - y.Exponent - 1, sig);
 }
 
-inline TExtendedBits SquareRoot(const TExtendedBits& a) {
+[[gnu::noinline]] inline TExtendedBits SquareRootGeneral(TExtendedBits a) {
     if (IsNaN(a))
         return Quiet(a);
     if (IsZero(a))
@@ -394,6 +491,27 @@ inline TExtendedBits SquareRoot(const TExtendedBits& a) {
         }
     }
     return {r, static_cast<std::uint16_t>(exponent + Bias)};
+}
+
+[[gnu::always_inline]] constexpr TExtendedBits Divide(const TExtendedBits& a,
+                                                      const TExtendedBits& b) {
+    TExtendedBits result;
+    if (!DivideNormal(a, b, result)) [[unlikely]] {
+        const TExtendedBits general = DivideGeneral(a, b);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
+}
+
+[[gnu::always_inline]] inline TExtendedBits SquareRoot(const TExtendedBits& a) {
+    TExtendedBits result;
+    if (!SquareRootNormal(a, result)) [[unlikely]] {
+        const TExtendedBits general = SquareRootGeneral(a);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
 }
 
 // Negative, equal, positive or unordered.
