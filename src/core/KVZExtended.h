@@ -330,12 +330,38 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     return result;
 }
 
+// Estimates in doubles for the quotient and the square root. Only signed conversions, and a
+// rounding by adding 2^52: WebAssembly's unsigned ones and its truncation to an integer are
+// guarded sequences.
+
+// A word as a double, to within a relative 2^-52.
+constexpr double WordAsDouble(std::uint64_t x) {
+    return static_cast<double>(static_cast<std::int64_t>(x >> 1)) * 2;
+}
+
+// high:low, high below 2^16, as a double to within 2^17.
+constexpr double WordsAsDouble(std::uint64_t high, std::uint64_t low) {
+    return static_cast<double>(static_cast<std::int64_t>((high << 47) | (low >> 17))) * 0x1p17;
+}
+
+// The nearest integer to x, 0 <= x < 2^52: the bits below the units of x + 2^52.
+constexpr std::uint64_t NearestInteger(double x) {
+    return BitCast<std::uint64_t>(x + 0x1p52) & ((std::uint64_t{1} << 52) - 1);
+}
+
+// c * y, c below 2^32, in two products.
+constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
+    const std::uint64_t low = c * (y & 0xFFFFFFFF), middle = c * (y >> 32);
+    const std::uint64_t sum = low + (middle << 32);
+    return {(middle >> 32) + (sum < low ? 1 : 0), sum};
+}
+
 // The quotient of two normal operands, rounded, without a 128-bit division. With the
 // numerator N = high:low below 2^64 * y, the quotient N / y lies in [2^63, 2^64): a double's
-// reciprocal of y gives it within 2^13, an estimate made low on purpose so that the remainder
-// stays positive; the remainder N - q * y, exact in two words, gives the last bits the same way
-// to within one, and one exact step corrects them. The remainder r < y then rounds: above, at
-// or below the midpoint as 2r is above, at or below y.
+// reciprocal of y gives it to within 2^13, lowered on purpose so that the remainder stays
+// positive; the remainder N - q * y, exact in two words and below 2^16 * y, over y gives the
+// rest of the quotient rounded to nearest: exact or one too many, as one step down corrects.
+// The remainder r < y then rounds: above, at or below the midpoint as 2r is to y.
 [[gnu::always_inline]] constexpr bool DivideNormal(const TExtendedBits& a, const TExtendedBits& b,
                                                    TExtendedBits& result) {
     if (!IsPlainNormal(a) || !IsPlainNormal(b))
@@ -350,26 +376,20 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     } else {
         --field;
     }
-    const double reciprocal = 1.0 / static_cast<double>(y);
-    // Within 2^13 of N / y, lowered by 2^15: below the quotient, by less than 2^16.
-    std::uint64_t q =
-        static_cast<std::uint64_t>(static_cast<double>(high) * reciprocal * 0x1p64 - 0x1p15);
+    const double reciprocal = 1.0 / WordAsDouble(y);
+    // N / y within 2^13 + 2^12, in units of 2^13, lowered by 2^15: below it by less than 2^16.
+    std::uint64_t q = (NearestInteger(WordAsDouble(high) * reciprocal * 0x1p51) << 13) - 0x8000;
     TWords p = MultiplyWide(q, y);
     std::uint64_t restHigh = high - p.High - (low < p.Low ? 1 : 0), rest = low - p.Low;
-    // The remainder, below 2^16 * y, divided by y to within one.
-    const std::uint64_t c = static_cast<std::uint64_t>(
-        (static_cast<double>(restHigh) * 0x1p64 + static_cast<double>(rest)) * reciprocal);
-    p = MultiplyWide(c, y);
-    restHigh = restHigh - p.High - (rest < p.Low ? 1 : 0);
+    // The rest of the quotient, below 2^16, to nearest: exact or one too many.
+    const std::uint64_t c = NearestInteger(WordsAsDouble(restHigh, rest) * reciprocal);
+    p = MultiplyShort(c, y);
+    restHigh -= p.High + (rest < p.Low ? 1 : 0);
     rest -= p.Low;
     q += c;
-    // rest is now in (-y, 2y); one step brings it into [0, y).
-    if (restHigh >> 63) {
+    if (restHigh != 0) { // negative, above -y
         --q;
         rest += y;
-    } else if (restHigh != 0 || rest >= y) {
-        ++q;
-        rest -= y;
     }
     const std::uint64_t above = y - rest; // what the quotient lacks to the next unit, times y
     const std::uint64_t fraction = rest > above ? ~std::uint64_t{0} : rest == above ? Top : 0;
@@ -379,9 +399,10 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
 
 // The square root of a positive normal operand without 128-bit arithmetic: n = m * 2^t in
 // [2^126, 2^128) as two words, r = floor(sqrt(n)) from a double's square root (within 2^12),
-// lowered by 2^13 so that n - r^2 stays positive; that remainder over sqrt(n) + r gives the rest
-// of r to within one, and one exact step corrects it. r rounds up when n - r^2 > r, as
-// (r + 1/2)^2 = r^2 + r + 1/4; a midpoint cannot occur.
+// in units of 2^13 and lowered by 2^14 so that n - r^2 stays positive; that remainder over
+// 2 sqrt(n) gives the rest of r rounded to nearest: exact or one too many, as one step down
+// corrects. r rounds up when n - r^2 > r, as (r + 1/2)^2 = r^2 + r + 1/4; a midpoint cannot
+// occur.
 [[gnu::always_inline]] inline bool SquareRootNormal(const TExtendedBits& a, TExtendedBits& result) {
     if (!IsPlainNormal(a) || NegativeOf(a))
         return false;
@@ -390,31 +411,26 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     // value = n * 2^(exponent - 63 - t), the exponent of 2 even.
     const bool even = (exponent & 1) == 0;
     const std::uint64_t high = even ? m >> 1 : m, low = even ? m << 63 : 0;
-    const double root = std::sqrt(static_cast<double>(m) * (even ? 0x1p63 : 0x1p64));
-    std::uint64_t r = static_cast<std::uint64_t>(root - 0x1p13);
+    const double root = std::sqrt(WordAsDouble(m) * (even ? 0x1p63 : 0x1p64));
+    const double halfInverse = 0.5 / root; // ready before the remainder is
+    std::uint64_t r = (NearestInteger(root * 0x1p-13) - 2) << 13;
     TWords s = MultiplyWide(r, r);
     std::uint64_t restHigh = high - s.High - (low < s.Low ? 1 : 0), rest = low - s.Low;
-    // floor(sqrt(n)) - r, below 2^15: (n - r^2) / (sqrt(n) + r) to within one.
-    const std::uint64_t d = static_cast<std::uint64_t>(
-        (static_cast<double>(restHigh) * 0x1p64 + static_cast<double>(rest)) /
-        (static_cast<double>(r) + root));
+    // floor(sqrt(n)) - r, below 2^15, to nearest: (n - r^2) / (sqrt(n) + r) is within 2^-34 of
+    // (n - r^2) / (2 sqrt(n)). Then n - (r + d)^2 = rest - d (2r + d).
+    const std::uint64_t d = NearestInteger(WordsAsDouble(restHigh, rest) * halfInverse);
+    s = MultiplyShort(d, r);
+    s = {(s.High << 1) | (s.Low >> 63), s.Low << 1};
+    s.Low += d * d;
+    s.High += s.Low < d * d ? 1 : 0;
+    restHigh -= s.High + (rest < s.Low ? 1 : 0);
+    rest -= s.Low;
     r += d;
-    s = MultiplyWide(r, r);
-    restHigh = high - s.High - (low < s.Low ? 1 : 0);
-    rest = low - s.Low;
-    // n - r^2 is now in (-2r, 4r]; one step brings it into [0, 2r], as (r + 1)^2 - r^2 = 2r + 1.
-    if (restHigh >> 63) {
+    if (restHigh >> 63) { // one too many: (r + 1)^2 - r^2 = 2r + 1 back
         --r;
         const std::uint64_t sum = rest + ((r << 1) | 1);
         restHigh += (r >> 63) + (sum < rest ? 1 : 0);
         rest = sum;
-    } else {
-        const std::uint64_t twiceHigh = r >> 63, twiceLow = (r << 1) | 1;
-        if (restHigh > twiceHigh || (restHigh == twiceHigh && rest >= twiceLow)) {
-            restHigh -= twiceHigh + (rest < twiceLow ? 1 : 0);
-            rest -= twiceLow;
-            ++r;
-        }
     }
     int field = (exponent - 63 - (even ? 63 : 64)) / 2 + 63 + Bias;
     if (restHigh != 0 || rest > r) {
