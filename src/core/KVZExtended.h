@@ -334,14 +334,14 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
 // rounding by adding 2^52: WebAssembly's unsigned ones and its truncation to an integer are
 // guarded sequences.
 
-// A word as a double, to within a relative 2^-52.
-constexpr double WordAsDouble(std::uint64_t x) {
-    return static_cast<double>(static_cast<std::int64_t>(x >> 1)) * 2;
+// Half a word as a double, to within a relative 2^-52.
+constexpr double HalfAsDouble(std::uint64_t x) {
+    return static_cast<double>(static_cast<std::int64_t>(x >> 1));
 }
 
-// high:low, high below 2^16, as a double to within 2^17.
-constexpr double WordsAsDouble(std::uint64_t high, std::uint64_t low) {
-    return static_cast<double>(static_cast<std::int64_t>((high << 47) | (low >> 17))) * 0x1p17;
+// high:low over 2^17 as a double to within one, high below 2^16.
+constexpr double WordsOver2To17(std::uint64_t high, std::uint64_t low) {
+    return static_cast<double>(static_cast<std::int64_t>((high << 47) | (low >> 17)));
 }
 
 // The nearest integer to x, 0 <= x < 2^52: the bits below the units of x + 2^52.
@@ -367,30 +367,24 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
     if (!IsPlainNormal(a) || !IsPlainNormal(b))
         return false;
     const std::uint64_t y = b.Significand;
-    int field = FieldOf(a) - FieldOf(b) + Bias;
-    // N = a's significand times 2^63 when it is at least y's, else times 2^64.
-    std::uint64_t high = a.Significand, low = 0;
-    if (high >= y) {
-        low = high << 63;
-        high >>= 1;
-    } else {
-        --field;
-    }
-    const double reciprocal = 1.0 / WordAsDouble(y);
+    // N = a's significand times 2^63 when it is at least y's, else times 2^64; without branches,
+    // as this and the correction below go either way about as often.
+    const std::uint64_t shift = a.Significand >= y ? 1 : 0;
+    const std::uint64_t high = a.Significand >> shift, low = (a.Significand << 63) & (0 - shift);
+    const int field = FieldOf(a) - FieldOf(b) + Bias - 1 + static_cast<int>(shift);
+    // 2^52 / y, and the scale that takes high:low / 2^17 to high:low / y.
+    const double scale = 0x1p51 / HalfAsDouble(y), restScale = scale * 0x1p-35;
     // N / y within 2^13 + 2^12, in units of 2^13, lowered by 2^15: below it by less than 2^16.
-    std::uint64_t q = (NearestInteger(WordAsDouble(high) * reciprocal * 0x1p51) << 13) - 0x8000;
+    std::uint64_t q = (NearestInteger(HalfAsDouble(high) * scale) << 13) - 0x8000;
     TWords p = MultiplyWide(q, y);
     std::uint64_t restHigh = high - p.High - (low < p.Low ? 1 : 0), rest = low - p.Low;
     // The rest of the quotient, below 2^16, to nearest: exact or one too many.
-    const std::uint64_t c = NearestInteger(WordsAsDouble(restHigh, rest) * reciprocal);
+    const std::uint64_t c = NearestInteger(WordsOver2To17(restHigh, rest) * restScale);
     p = MultiplyShort(c, y);
     restHigh -= p.High + (rest < p.Low ? 1 : 0);
     rest -= p.Low;
-    q += c;
-    if (restHigh != 0) { // negative, above -y
-        --q;
-        rest += y;
-    }
+    q += c + restHigh; // restHigh is all ones if the remainder is negative (above -y), else 0
+    rest += y & restHigh;
     const std::uint64_t above = y - rest; // what the quotient lacks to the next unit, times y
     const std::uint64_t fraction = rest > above ? ~std::uint64_t{0} : rest == above ? Top : 0;
     const auto sign = static_cast<std::uint16_t>((a.SignExponent ^ b.SignExponent) & 0x8000);
@@ -411,27 +405,27 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
     // value = n * 2^(exponent - 63 - t), the exponent of 2 even.
     const bool even = (exponent & 1) == 0;
     const std::uint64_t high = even ? m >> 1 : m, low = even ? m << 63 : 0;
-    const double root = std::sqrt(WordAsDouble(m) * (even ? 0x1p63 : 0x1p64));
-    const double halfInverse = 0.5 / root; // ready before the remainder is
+    const double root = std::sqrt(HalfAsDouble(m) * (even ? 0x1p64 : 0x1p65));
+    const double restScale = 0x1p16 / root; // 2^17 / (2 sqrt(n)), ready before the remainder is
     std::uint64_t r = (NearestInteger(root * 0x1p-13) - 2) << 13;
     TWords s = MultiplyWide(r, r);
     std::uint64_t restHigh = high - s.High - (low < s.Low ? 1 : 0), rest = low - s.Low;
     // floor(sqrt(n)) - r, below 2^15, to nearest: (n - r^2) / (sqrt(n) + r) is within 2^-34 of
     // (n - r^2) / (2 sqrt(n)). Then n - (r + d)^2 = rest - d (2r + d).
-    const std::uint64_t d = NearestInteger(WordsAsDouble(restHigh, rest) * halfInverse);
+    const std::uint64_t d = NearestInteger(WordsOver2To17(restHigh, rest) * restScale);
     s = MultiplyShort(d, r);
     s = {(s.High << 1) | (s.Low >> 63), s.Low << 1};
     s.Low += d * d;
     s.High += s.Low < d * d ? 1 : 0;
     restHigh -= s.High + (rest < s.Low ? 1 : 0);
     rest -= s.Low;
-    r += d;
-    if (restHigh >> 63) { // one too many: (r + 1)^2 - r^2 = 2r + 1 back
-        --r;
-        const std::uint64_t sum = rest + ((r << 1) | 1);
-        restHigh += (r >> 63) + (sum < rest ? 1 : 0);
-        rest = sum;
-    }
+    // One too many if negative, about as often as not: then, without a branch, 2r + 1 back as
+    // (r + 1)^2 - r^2 = 2r + 1.
+    const std::uint64_t over = restHigh >> 63;
+    r += d - over;
+    const std::uint64_t sum = rest + (((r << 1) | 1) & (0 - over));
+    restHigh += ((r >> 63) & over) + (sum < rest ? 1 : 0);
+    rest = sum;
     int field = (exponent - 63 - (even ? 63 : 64)) / 2 + 63 + Bias;
     if (restHigh != 0 || rest > r) {
         if (++r == 0) {
