@@ -332,16 +332,12 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
 
 // Estimates in doubles for the quotient and the square root. Only signed conversions, and a
 // rounding by adding 2^52: WebAssembly's unsigned ones and its truncation to an integer are
-// guarded sequences.
+// guarded sequences. The second estimate of each is an integer product, which is quicker than
+// a double's round trip.
 
 // Half a word as a double, to within a relative 2^-52.
 constexpr double HalfAsDouble(std::uint64_t x) {
     return static_cast<double>(static_cast<std::int64_t>(x >> 1));
-}
-
-// high:low over 2^17 as a double to within one, high below 2^16.
-constexpr double WordsOver2To17(std::uint64_t high, std::uint64_t low) {
-    return static_cast<double>(static_cast<std::int64_t>((high << 47) | (low >> 17)));
 }
 
 // The nearest integer to x, 0 <= x < 2^52: the bits below the units of x + 2^52.
@@ -372,14 +368,16 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
     const std::uint64_t shift = a.Significand >= y ? 1 : 0;
     const std::uint64_t high = a.Significand >> shift, low = (a.Significand << 63) & (0 - shift);
     const int field = FieldOf(a) - FieldOf(b) + Bias - 1 + static_cast<int>(shift);
-    // 2^52 / y, and the scale that takes high:low / 2^17 to high:low / y.
-    const double scale = 0x1p51 / HalfAsDouble(y), restScale = scale * 0x1p-35;
+    const double scale = 0x1p51 / HalfAsDouble(y);                // 2^52 / y
+    const std::uint64_t inverse = NearestInteger(scale * 0x1p34); // 2^86 / y, to within 1/2
     // N / y within 2^13 + 2^12, in units of 2^13, lowered by 2^15: below it by less than 2^16.
     std::uint64_t q = (NearestInteger(HalfAsDouble(high) * scale) << 13) - 0x8000;
     TWords p = MultiplyWide(q, y);
     std::uint64_t restHigh = high - p.High - (low < p.Low ? 1 : 0), rest = low - p.Low;
-    // The rest of the quotient, below 2^16, to nearest: exact or one too many.
-    const std::uint64_t c = NearestInteger(WordsOver2To17(restHigh, rest) * restScale);
+    // The rest of the quotient, below 2^16, to nearest: exact or one too many. The remainder's
+    // bits from 2^40 up times 2^86 / y are within 2^-7 of it, in units of 2^-46.
+    const std::uint64_t top = (restHigh << 24) | (rest >> 40);
+    const std::uint64_t c = (top * inverse + (std::uint64_t{1} << 45)) >> 46;
     p = MultiplyShort(c, y);
     restHigh -= p.High + (rest < p.Low ? 1 : 0);
     rest -= p.Low;
@@ -406,13 +404,16 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
     const bool even = (exponent & 1) == 0;
     const std::uint64_t high = even ? m >> 1 : m, low = even ? m << 63 : 0;
     const double root = std::sqrt(HalfAsDouble(m) * (even ? 0x1p64 : 0x1p65));
-    const double restScale = 0x1p16 / root; // 2^17 / (2 sqrt(n)), ready before the remainder is
+    // 2^85 / (2 sqrt(n)) to within 1/2 and 2^-30, ready before the remainder is.
+    const std::uint64_t inverse = NearestInteger(0x1p84 / root);
     std::uint64_t r = (NearestInteger(root * 0x1p-13) - 2) << 13;
     TWords s = MultiplyWide(r, r);
     std::uint64_t restHigh = high - s.High - (low < s.Low ? 1 : 0), rest = low - s.Low;
     // floor(sqrt(n)) - r, below 2^15, to nearest: (n - r^2) / (sqrt(n) + r) is within 2^-34 of
-    // (n - r^2) / (2 sqrt(n)). Then n - (r + d)^2 = rest - d (2r + d).
-    const std::uint64_t d = NearestInteger(WordsOver2To17(restHigh, rest) * restScale);
+    // (n - r^2) / (2 sqrt(n)), and the remainder's bits from 2^40 up times the inverse within
+    // 2^-6, in units of 2^-45. Then n - (r + d)^2 = rest - d (2r + d).
+    const std::uint64_t top = (restHigh << 24) | (rest >> 40);
+    const std::uint64_t d = (top * inverse + (std::uint64_t{1} << 44)) >> 45;
     s = MultiplyShort(d, r);
     s = {(s.High << 1) | (s.Low >> 63), s.Low << 1};
     s.Low += d * d;
