@@ -1,6 +1,7 @@
 // The core's own sine, cosine and arc tangent beside the x87's instructions and the C library's
 // long double functions on the same arguments; and the core's own 80-bit operations beside the
-// x87's, for the platforms where TExtended is not long double.
+// x87's (a chain of all of them, and quotients and square roots alone), for the platforms where
+// TExtended is not long double.
 #include "KVZExtended.h"
 #include "KVZTrig.h"
 
@@ -114,5 +115,44 @@ template <class T> void Chain(benchmark::State& state) {
 }
 BENCHMARK(Chain<long double>)->Name("BM_Operations_LongDouble");
 BENCHMARK(Chain<TSoftExtended>)->Name("BM_Operations_Own");
+
+// Quotients and square roots one after another, independent of each other, of operands with
+// full significands: each by the next.
+template <class T> const std::vector<T>& Operands() {
+    static const std::vector<T> operands = [] {
+        std::mt19937_64 random(7);
+        std::uniform_real_distribution<double> value(0.5, 1000);
+        std::vector<T> values(4096);
+        for (auto& x : values)
+            x = T(value(random)) / T(3.0);
+        return values;
+    }();
+    return operands;
+}
+
+template <class T> void Quotients(benchmark::State& state) {
+    const std::vector<T>& a = Operands<T>();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::size_t next = (i + 1) & (a.size() - 1);
+        benchmark::DoNotOptimize(a[i] / a[next]);
+        i = next;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Quotients<long double>)->Name("BM_Divide_LongDouble");
+BENCHMARK(Quotients<TSoftExtended>)->Name("BM_Divide_Own");
+
+template <class T> void SquareRoots(benchmark::State& state) {
+    const std::vector<T>& a = Operands<T>();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::sqrt(a[i]));
+        i = (i + 1) & (a.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SquareRoots<long double>)->Name("BM_SquareRoot_LongDouble");
+BENCHMARK(SquareRoots<TSoftExtended>)->Name("BM_SquareRoot_Own");
 
 } // namespace

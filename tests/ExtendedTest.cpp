@@ -76,6 +76,13 @@ const TKnownCase KnownCases[] = {
      [] { return TSoftExtended(HUGE_VAL) - TSoftExtended(HUGE_VAL); },
      {Top | (Top >> 1), 0xFFFF}},
     {"SquareRootOfTwo", [] { return std::sqrt(TSoftExtended(2.0)); }, {0xB504F333F9DE6484, 0x3FFF}},
+    // m * 2^63 = r^2 + 4399 and r^2 + 4583: the square roots lie a hair above an integer.
+    {"SquareRootJustAboveAnInteger",
+     [] { return std::sqrt(Soft(0x82AF9B0416B33D23, 0x3FFF)); },
+     {0x81560491D59DFAB7, 0x3FFF}},
+    {"SquareRootJustAboveAnotherInteger",
+     [] { return std::sqrt(Soft(0x8AE5A63C7B2D95E0, 0x3FFF)); },
+     {0x8556569DC49A4B05, 0x3FFF}},
     {"SquareRootOfADenormal", [] { return std::sqrt(Soft(2, 0)); }, {Top, 0x3FFF - 8222}},
     {"SquareRootOfMinusZero", [] { return std::sqrt(TSoftExtended(-0.0)); }, {0, 0x8000}},
     {"SquareRootOfMinusOneIsTheDefaultNaN",
@@ -237,6 +244,63 @@ public:
            << ", the x87 gives " << Show(BitsOfHard(hard));
 }
 
+// m and n odd with m * 2^64 = n * q + e, e tiny: for q of 65 bits m / n lies a hair beside the
+// midpoint between two 64-bit significands, for q of 64 bits beside one of them. The
+// significands stay as they were where they would not fit.
+void NextToAMidpoint(std::mt19937_64& random, std::uint64_t& m, std::uint64_t& n) {
+    const std::uint64_t d = random() | Top | 1;
+    std::uint64_t inverse = d; // d * inverse = 1 modulo 2^64, by Newton's steps
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2 - d * inverse;
+    const bool midpoint = random() % 2 != 0;
+    const std::int64_t e = (static_cast<std::int64_t>(random() % 7) - 3) | (midpoint ? 1 : 0);
+    if (e == 0)
+        return;
+    const std::uint64_t low = (0 - static_cast<std::uint64_t>(e)) * inverse; // n * low = -e
+    TUInt128 t = TUInt128{d} * low;
+    t = e < 0 ? t - static_cast<std::uint64_t>(-e) : t + static_cast<std::uint64_t>(e);
+    const std::uint64_t high = static_cast<std::uint64_t>(t >> 64);
+    if (midpoint) { // q = 2^64 + low: m = d + high
+        if (high + d < d)
+            return;
+        m = d + high;
+    } else { // q = low
+        if ((high & Top) == 0)
+            return;
+        m = high;
+    }
+    n = d;
+}
+
+// m = n * j exactly, or m = n * j with n and j exchanged, for a j of a few bits.
+void ExactQuotient(std::mt19937_64& random, std::uint64_t& m, std::uint64_t& n) {
+    const int k = 1 + static_cast<int>(random() % 20);
+    const std::uint64_t v = (random() | Top) >> k, j = (random() >> (64 - k)) | 1;
+    const std::uint64_t product = v * j;
+    m = product << std::countl_zero(product);
+    n = random() % 2 ? v << k : j << std::countl_zero(j);
+}
+
+// The top bits of r^2, one unit up or down; an exact square; or 2^63 + 2k or 2^64 - 2k, whose
+// square roots at an even or an odd exponent lie a hair below 2^63 + k or 2^64 - k.
+std::uint64_t NextToASquare(std::mt19937_64& random) {
+    const int kind = static_cast<int>(random() % 3);
+    if (kind == 0) {
+        const std::uint64_t k = 1 + random() % (std::uint64_t{1} << (random() % 31));
+        return random() % 2 ? Top + 2 * k : 0 - 2 * k;
+    }
+    if (kind == 1) {
+        const std::uint64_t r = (random() >> 32) | (std::uint64_t{1} << 31);
+        const std::uint64_t square = r * r;
+        return square << std::countl_zero(square);
+    }
+    const std::uint64_t r = random() | Top;
+    const TUInt128 square = TUInt128{r} * r;
+    const std::uint64_t m = static_cast<std::uint64_t>(square >> (square >> 127 ? 64 : 63));
+    const std::uint64_t near = m + random() % 3 - 1;
+    return near < Top ? m : near;
+}
+
 } // namespace
 
 // Every operation on a and b, and the conversions of a and of n, against the x87.
@@ -269,8 +333,9 @@ TEST(SoftExtended, SameBitsAsTheX87OnMillionsOfOperations) {
 
 // Pairs at the edges of the fast paths for two normal operands: exponents apart by a word's
 // width or so, where the smaller one's bits move between words or into the sticky bit;
-// significands of all ones, which carry; cancellations down to the denormals; products and
-// sums at either end of the exponent range; doubles, as the analyses give them.
+// significands of all ones, which carry; cancellations down to the denormals; products,
+// quotients and sums at either end of the exponent range; exact quotients and square roots, and
+// ones a hair beside an integer or a rounding midpoint; doubles, as the analyses give them.
 TEST(SoftExtended, SameBitsAsTheX87NextToTheFastPathsEdges) {
     TOperands operands(TestSeed(20261223));
     std::mt19937_64& random = operands.Random;
@@ -303,9 +368,11 @@ TEST(SoftExtended, SameBitsAsTheX87NextToTheFastPathsEdges) {
             fieldA = 0x3FFF + static_cast<int>(random() % 100) - 50;
             break;
         }
-        if (random() % 4 == 0) { // the product next to either end
-            const int target = random() % 2 ? 0x7FFE : 0;
-            fieldB = target + 0x3FFF - fieldA + static_cast<int>(random() % 5) - 2;
+        const int end = random() % 2 ? 0x7FFE : 0, kind = static_cast<int>(random() % 8);
+        if (kind < 2) { // the product next to either end
+            fieldB = end + 0x3FFF - fieldA + static_cast<int>(random() % 5) - 2;
+        } else if (kind < 4) { // the quotient next to either end
+            fieldB = fieldA + 0x3FFF - end + static_cast<int>(random() % 5) - 2;
         } else {
             const int d = distances[random() % std::size(distances)];
             fieldB = random() % 2 ? fieldA - d : fieldA + d;
@@ -313,9 +380,24 @@ TEST(SoftExtended, SameBitsAsTheX87NextToTheFastPathsEdges) {
         if (fieldB < 1 || fieldB > 0x7FFE)
             fieldB = fieldA;
         std::uint64_t m = significand(), n = significand();
-        if (random() % 4 == 0) { // the same significand, or one unit away
+        switch (random() % 8) {
+        case 0:
+        case 1: { // the same significand, or one unit away
             const std::uint64_t near = m + random() % 3 - 1;
             n = near < Top ? m : near;
+            break;
+        }
+        case 2: // m / n beside a midpoint or an integer
+            NextToAMidpoint(random, m, n);
+            break;
+        case 3: // m / n exact
+            ExactQuotient(random, m, n);
+            break;
+        case 4: // m a square, or beside one
+            m = NextToASquare(random);
+            break;
+        default:
+            break;
         }
         const TSoftExtended a = Soft(m, static_cast<std::uint16_t>(signA | fieldA));
         const TSoftExtended b = Soft(n | Top, static_cast<std::uint16_t>(signB | fieldB));

@@ -330,7 +330,115 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     return result;
 }
 
-constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
+// Estimates in doubles for the quotient and the square root. Only signed conversions, and a
+// rounding by adding 2^52: WebAssembly's unsigned ones and its truncation to an integer are
+// guarded sequences. The second estimate of each is an integer product, which is quicker than
+// a double's round trip.
+
+// Half a word as a double, to within a relative 2^-52.
+constexpr double HalfAsDouble(std::uint64_t x) {
+    return static_cast<double>(static_cast<std::int64_t>(x >> 1));
+}
+
+// The nearest integer to x, 0 <= x < 2^52: the bits below the units of x + 2^52.
+constexpr std::uint64_t NearestInteger(double x) {
+    return BitCast<std::uint64_t>(x + 0x1p52) & ((std::uint64_t{1} << 52) - 1);
+}
+
+// c * y, c below 2^32, in two products.
+constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
+    const std::uint64_t low = c * (y & 0xFFFFFFFF), middle = c * (y >> 32);
+    const std::uint64_t sum = low + (middle << 32);
+    return {(middle >> 32) + (sum < low ? 1 : 0), sum};
+}
+
+// The quotient of two normal operands, rounded, without a 128-bit division. With the
+// numerator N = high:low below 2^64 * y, the quotient N / y lies in [2^63, 2^64): a double's
+// reciprocal of y gives it to within 2^13, lowered on purpose so that the remainder stays
+// positive; the remainder N - q * y, exact in two words and below 2^16 * y, over y gives the
+// rest of the quotient rounded to nearest: exact or one too many, as one step down corrects.
+// The remainder r < y then rounds: above, at or below the midpoint as 2r is to y.
+[[gnu::always_inline]] constexpr bool DivideNormal(const TExtendedBits& a, const TExtendedBits& b,
+                                                   TExtendedBits& result) {
+    if (!IsPlainNormal(a) || !IsPlainNormal(b))
+        return false;
+    const std::uint64_t y = b.Significand;
+    // N = a's significand times 2^63 when it is at least y's, else times 2^64; without branches,
+    // as this and the correction below go either way about as often.
+    const std::uint64_t shift = a.Significand >= y ? 1 : 0;
+    const std::uint64_t high = a.Significand >> shift, low = (a.Significand << 63) & (0 - shift);
+    const int field = FieldOf(a) - FieldOf(b) + Bias - 1 + static_cast<int>(shift);
+    const double scale = 0x1p51 / HalfAsDouble(y);                // 2^52 / y
+    const std::uint64_t inverse = NearestInteger(scale * 0x1p34); // 2^86 / y, to within 1/2
+    // N / y within 2^13 + 2^12, in units of 2^13, lowered by 2^15: below it by less than 2^16.
+    std::uint64_t q = (NearestInteger(HalfAsDouble(high) * scale) << 13) - 0x8000;
+    TWords p = MultiplyWide(q, y);
+    std::uint64_t restHigh = high - p.High - (low < p.Low ? 1 : 0), rest = low - p.Low;
+    // The rest of the quotient, below 2^16, to nearest: exact or one too many. The remainder's
+    // bits from 2^40 up times 2^86 / y are within 2^-7 of it, in units of 2^-46.
+    const std::uint64_t top = (restHigh << 24) | (rest >> 40);
+    const std::uint64_t c = (top * inverse + (std::uint64_t{1} << 45)) >> 46;
+    p = MultiplyShort(c, y);
+    restHigh -= p.High + (rest < p.Low ? 1 : 0);
+    rest -= p.Low;
+    q += c + restHigh; // restHigh is all ones if the remainder is negative (above -y), else 0
+    rest += y & restHigh;
+    const std::uint64_t above = y - rest; // what the quotient lacks to the next unit, times y
+    const std::uint64_t fraction = rest > above ? ~std::uint64_t{0} : rest == above ? Top : 0;
+    const auto sign = static_cast<std::uint16_t>((a.SignExponent ^ b.SignExponent) & 0x8000);
+    return RoundNormal(sign, field, q, fraction, result);
+}
+
+// The square root of a positive normal operand without 128-bit arithmetic: n = m * 2^t in
+// [2^126, 2^128) as two words, r = floor(sqrt(n)) from a double's square root (within 2^12),
+// in units of 2^13 and lowered by 2^14 so that n - r^2 stays positive; that remainder over
+// 2 sqrt(n) gives the rest of r rounded to nearest: exact or one too many, as one step down
+// corrects. r rounds up when n - r^2 > r, as (r + 1/2)^2 = r^2 + r + 1/4; a midpoint cannot
+// occur.
+[[gnu::always_inline]] inline bool SquareRootNormal(const TExtendedBits& a, TExtendedBits& result) {
+    if (!IsPlainNormal(a) || NegativeOf(a))
+        return false;
+    const int exponent = FieldOf(a) - Bias;
+    const std::uint64_t m = a.Significand;
+    // value = n * 2^(exponent - 63 - t), the exponent of 2 even.
+    const bool even = (exponent & 1) == 0;
+    const std::uint64_t high = even ? m >> 1 : m, low = even ? m << 63 : 0;
+    const double root = std::sqrt(HalfAsDouble(m) * (even ? 0x1p64 : 0x1p65));
+    // 2^85 / (2 sqrt(n)) to within 1/2 and 2^-30, ready before the remainder is.
+    const std::uint64_t inverse = NearestInteger(0x1p84 / root);
+    std::uint64_t r = (NearestInteger(root * 0x1p-13) - 2) << 13;
+    TWords s = MultiplyWide(r, r);
+    std::uint64_t restHigh = high - s.High - (low < s.Low ? 1 : 0), rest = low - s.Low;
+    // floor(sqrt(n)) - r, below 2^15, to nearest: (n - r^2) / (sqrt(n) + r) is within 2^-34 of
+    // (n - r^2) / (2 sqrt(n)), and the remainder's bits from 2^40 up times the inverse within
+    // 2^-6, in units of 2^-45. Then n - (r + d)^2 = rest - d (2r + d).
+    const std::uint64_t top = (restHigh << 24) | (rest >> 40);
+    const std::uint64_t d = (top * inverse + (std::uint64_t{1} << 44)) >> 45;
+    s = MultiplyShort(d, r);
+    s = {(s.High << 1) | (s.Low >> 63), s.Low << 1};
+    s.Low += d * d;
+    s.High += s.Low < d * d ? 1 : 0;
+    restHigh -= s.High + (rest < s.Low ? 1 : 0);
+    rest -= s.Low;
+    // One too many if negative, about as often as not: then, without a branch, 2r + 1 back as
+    // (r + 1)^2 - r^2 = 2r + 1.
+    const std::uint64_t over = restHigh >> 63;
+    r += d - over;
+    const std::uint64_t sum = rest + (((r << 1) | 1) & (0 - over));
+    restHigh += ((r >> 63) & over) + (sum < rest ? 1 : 0);
+    rest = sum;
+    int field = (exponent - 63 - (even ? 63 : 64)) / 2 + 63 + Bias;
+    if (restHigh != 0 || rest > r) {
+        if (++r == 0) {
+            r = Top;
+            ++field;
+        }
+    }
+    result = {r, static_cast<std::uint16_t>(field)};
+    return true;
+}
+
+[[gnu::noinline]] constexpr TExtendedBits DivideGeneral(TExtendedBits a, TExtendedBits b) {
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -358,7 +466,7 @@ constexpr TExtendedBits Divide(const TExtendedBits& a, const TExtendedBits& b) {
     return Round(negative, x.Exponent - y.Exponent - 1, sig);
 }
 
-inline TExtendedBits SquareRoot(const TExtendedBits& a) {
+[[gnu::noinline]] inline TExtendedBits SquareRootGeneral(TExtendedBits a) {
     if (IsNaN(a))
         return Quiet(a);
     if (IsZero(a))
@@ -394,6 +502,27 @@ inline TExtendedBits SquareRoot(const TExtendedBits& a) {
         }
     }
     return {r, static_cast<std::uint16_t>(exponent + Bias)};
+}
+
+[[gnu::always_inline]] constexpr TExtendedBits Divide(const TExtendedBits& a,
+                                                      const TExtendedBits& b) {
+    TExtendedBits result;
+    if (!DivideNormal(a, b, result)) [[unlikely]] {
+        const TExtendedBits general = DivideGeneral(a, b);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
+}
+
+[[gnu::always_inline]] inline TExtendedBits SquareRoot(const TExtendedBits& a) {
+    TExtendedBits result;
+    if (!SquareRootNormal(a, result)) [[unlikely]] {
+        const TExtendedBits general = SquareRootGeneral(a);
+        result.Significand = general.Significand;
+        result.SignExponent = general.SignExponent;
+    }
+    return result;
 }
 
 // Negative, equal, positive or unordered.
