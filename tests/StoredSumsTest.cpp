@@ -63,7 +63,7 @@ const TFamily Families[] = {
      [](TDraw& d) {
          return TOperands{d.Value(-1, 3, 53), d.Value(-1, 1, 53), d.Value(-1, 1, d.Bits())};
      },
-     0.8},
+     0.75},
     // Short significands: exact products and sums that fall on midpoints and ties.
     {"ShortSignificands",
      [](TDraw& d) {
@@ -120,26 +120,36 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
     const TFamily& family = GetParam();
     constexpr int Cases = 300000;
     int settled = 0;
+    // Each step's double route where it settles, and the step as the analyses call it, against
+    // the step in TExtended.
+    const auto check = [&settled](const char* step, bool tried, double result, double stored,
+                                  double expected, const TOperands& o) {
+        settled += tried ? 1 : 0;
+        if (tried && !SameBits(result, expected))
+            return ::testing::AssertionFailure()
+                   << step << ": settled on " << std::hexfloat << result << " for " << o.S << ", "
+                   << o.X << ", " << o.Y << ", not " << expected;
+        if (!SameBits(stored, expected))
+            return ::testing::AssertionFailure() << step << ": stored " << std::hexfloat << stored
+                                                 << " for " << o.S << ", " << o.X << ", " << o.Y;
+        return ::testing::AssertionSuccess();
+    };
     for (int i = 0; i < Cases; ++i) {
         const TOperands o = family.Next(draw);
         double result = 0;
-        if (KVZStoredSums::TryProductSum(o.S, o.X, o.Y, result)) {
-            ++settled;
-            ASSERT_TRUE(SameBits(result, ProductSumInExtended(o.S, o.X, o.Y)))
-                << std::hexfloat << o.S << " + " << o.X << " * " << o.Y << " gave " << result;
-        }
-        ASSERT_TRUE(SameBits(ProductSumStored(o.S, o.X, o.Y), ProductSumInExtended(o.S, o.X, o.Y)))
-            << std::hexfloat << o.S << " + " << o.X << " * " << o.Y;
+        bool tried = KVZStoredSums::TryProductSum(o.S, o.X, o.Y, result);
+        ASSERT_TRUE(check("product", tried, result, ProductSumStored(o.S, o.X, o.Y),
+                          ProductSumInExtended(o.S, o.X, o.Y), o));
+        tried = KVZStoredSums::TrySquareSum(o.S, o.X, result);
+        ASSERT_TRUE(check("square", tried, result, SquareSumStored(o.S, o.X),
+                          ProductSumInExtended(o.S, o.X, o.X), o));
         const double a = o.X * 0x1p20;
-        if (KVZStoredSums::TrySum(o.S, a, result)) {
-            ++settled;
-            ASSERT_TRUE(SameBits(result, SumInExtended(o.S, a)))
-                << std::hexfloat << o.S << " + " << a << " gave " << result;
-        }
-        ASSERT_TRUE(SameBits(SumStored(o.S, a), SumInExtended(o.S, a)))
-            << std::hexfloat << o.S << " + " << a;
+        tried = KVZStoredSums::TrySum(o.S, a, result);
+        ASSERT_TRUE(check("sum", tried, result, SumStored(o.S, a), SumInExtended(o.S, a), o));
+        ASSERT_TRUE(
+            check("running sum", false, 0, RunningSumStored(o.S, a), SumInExtended(o.S, a), o));
     }
-    EXPECT_GE(settled, family.Settled * 2 * Cases);
+    EXPECT_GE(settled, family.Settled * 3 * Cases);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, StoredSums, ::testing::ValuesIn(Families),

@@ -77,9 +77,9 @@ struct TScatter {
     void Add(const TKVZPoint& point, double mx, double my) {
         const double dx = SumStored(point.X, -mx);
         const double dy = SumStored(point.Y, -my);
-        XX = ProductSumStored(XX, dx, dx);
+        XX = SquareSumStored(XX, dx);
         XY = ProductSumStored(XY, dx, dy);
-        YY = ProductSumStored(YY, dy, dy);
+        YY = SquareSumStored(YY, dy);
     }
 
     void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last, double mx, double my) {

@@ -94,6 +94,19 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
     return (std::fabs(p) <= std::fabs(s2)) & Detail::Near<7>(s2, d);
 }
 
+// s + x * x, as TryProductSum: a square's running sum only grows, so that past its first few
+// thousand terms each is below 2^-12 of the sum, where the product's error and its 64-bit
+// rounding fit in the margin of Near without being computed.
+inline bool TrySquareSum(double s, double x, double& result) {
+    const double p = x * x;
+    double s2, e;
+    Detail::TwoSum(s, p, s2, e);
+    result = s2;
+    if ((p <= 0x1p-12 * std::fabs(s2)) & Detail::Near<7>(s2, e)) [[likely]]
+        return true;
+    return TryProductSum(s, x, x, result);
+}
+
 [[gnu::noinline]] inline double SumInExtended(double a, double b) {
     return static_cast<double>(static_cast<TExtended>(a) + b);
 }
@@ -139,5 +152,17 @@ inline double ProductSumStored(double s, double x, double y) {
     if (KVZStoredSums::TryProductSum(s, x, y, result)) [[likely]]
         return result;
     return KVZStoredSums::ProductSumInExtended(s, x, y);
+#endif
+}
+
+// s + x * x in TExtended, rounded to double without a check.
+inline double SquareSumStored(double s, double x) {
+#if defined(DEMOBIVISTA_X87_EXTENDED) || FLT_EVAL_METHOD != 0
+    return static_cast<double>(s + static_cast<TExtended>(x) * x);
+#else
+    double result;
+    if (KVZStoredSums::TrySquareSum(s, x, result)) [[likely]]
+        return result;
+    return KVZStoredSums::ProductSumInExtended(s, x, x);
 #endif
 }
