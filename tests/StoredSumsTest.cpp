@@ -134,6 +134,7 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
                                                  << " for " << o.S << ", " << o.X << ", " << o.Y;
         return ::testing::AssertionSuccess();
     };
+    TOperands previous{0, 0, 0};
     for (int i = 0; i < Cases; ++i) {
         const TOperands o = family.Next(draw);
         double result = 0;
@@ -148,6 +149,30 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
         ASSERT_TRUE(check("sum", tried, result, SumStored(o.S, a), SumInExtended(o.S, a), o));
         ASSERT_TRUE(
             check("running sum", false, 0, RunningSumStored(o.S, a), SumInExtended(o.S, a), o));
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+        // Each lane of the vector steps, this case beside the previous one.
+        const TOperands& p = previous;
+        const double pa = p.X * 0x1p20;
+        const TDoubleVector vs{o.S, p.S}, vx{o.X, p.X}, vy{o.Y, p.Y}, va{a, pa};
+        const auto lanes = [&](const char* step, TDoubleVector stored, double first,
+                               double second) {
+            if (SameBits(stored[0], first) && SameBits(stored[1], second))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure()
+                   << step << " pair: " << std::hexfloat << stored[0] << ", " << stored[1]
+                   << " for " << o.S << ", " << o.X << ", " << o.Y << " and " << p.S << ", " << p.X
+                   << ", " << p.Y;
+        };
+        ASSERT_TRUE(lanes("product", ProductSumStored(vs, vx, vy),
+                          ProductSumInExtended(o.S, o.X, o.Y),
+                          ProductSumInExtended(p.S, p.X, p.Y)));
+        ASSERT_TRUE(lanes("square", SquareSumStored(vs, vx), ProductSumInExtended(o.S, o.X, o.X),
+                          ProductSumInExtended(p.S, p.X, p.X)));
+        ASSERT_TRUE(lanes("sum", SumStored(vs, va), SumInExtended(o.S, a), SumInExtended(p.S, pa)));
+        ASSERT_TRUE(lanes("running sum", RunningSumStored(vs, va), SumInExtended(o.S, a),
+                          SumInExtended(p.S, pa)));
+#endif
+        previous = o;
     }
     EXPECT_GE(settled, family.Settled * 3 * Cases);
 }

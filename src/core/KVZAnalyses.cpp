@@ -49,14 +49,12 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
 // The same sums unchecked; false when one of them is no longer finite.
 bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last, double& sumX,
                     double& sumY) {
-    double sx = sumX, sy = sumY;
-    for (std::size_t i = first; i < last; ++i) {
-        sx = RunningSumStored(sx, cloud[i].X);
-        sy = RunningSumStored(sy, cloud[i].Y);
-    }
-    sumX = sx;
-    sumY = sy;
-    return AllFinite({sx, sy});
+    TRunningPair sums{sumX, sumY};
+    for (std::size_t i = first; i < last; ++i)
+        sums = RunningSumStored(sums, TRunningPair{cloud[i].X, cloud[i].Y});
+    sumX = sums[0];
+    sumY = sums[1];
+    return AllFinite({sumX, sumY});
 }
 
 // The sums of dx^2, dx dy and dy^2 over centred points: the elements of D x Dt, where D holds
@@ -68,34 +66,32 @@ bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
 // infinite or NaN for good (dx^2 and dy^2 are never negative), and a sum can only end so after an
 // overflow; so one check at the end raises the same fault as a check at every store would.
 struct TScatter {
-    double XX = 0;
+    TDoublePair Squares{0, 0}; // the sums of dx^2 and dy^2
     double XY = 0;
-    double YY = 0;
 
-    // Centres the point on (mx, my), x - mx as x + (-mx), each coordinate rounded to double,
+    // Centres the point on the mean, x - mx as x + (-mx), each coordinate rounded to double,
     // and adds its terms.
-    void Add(const TKVZPoint& point, double mx, double my) {
-        const double dx = SumStored(point.X, -mx);
-        const double dy = SumStored(point.Y, -my);
-        XX = SquareSumStored(XX, dx);
-        XY = ProductSumStored(XY, dx, dy);
-        YY = SquareSumStored(YY, dy);
+    void Add(const TKVZPoint& point, TDoublePair minusMean) {
+        const TDoublePair d = SumStored(TDoublePair{point.X, point.Y}, minusMean);
+        Squares = SquareSumStored(Squares, d);
+        XY = ProductSumStored(XY, d[0], d[1]);
     }
 
     void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last, double mx, double my) {
+        const TDoublePair minusMean{-mx, -my};
         for (std::size_t i = first; i < last; ++i)
-            Add(cloud[i], mx, my);
+            Add(cloud[i], minusMean);
     }
 
     // Raises the overflow that a checked store would have raised, then fills the 2 x 2 matrix.
     void StoreInto(TKVZMatrix& matrix) const {
-        if (!AllFinite({XX, XY, YY}))
+        if (!AllFinite({Squares[0], XY, Squares[1]}))
             throw EOverflow();
         matrix.SetSize(2, 2);
-        matrix.Data[0][0] = XX;
+        matrix.Data[0][0] = Squares[0];
         matrix.Data[0][1] = XY;
         matrix.Data[1][0] = XY;
-        matrix.Data[1][1] = YY;
+        matrix.Data[1][1] = Squares[1];
     }
 };
 
@@ -123,13 +119,12 @@ void Normalise(TKVZMatrix& matrix) {
 void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2, double& s1x,
                               double& s1y, double& s2x, double& s2y) {
     const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
-    double ax = 0, ay = 0, bx = 0, by = 0;
+    TDoublePair a{0, 0}, b{0, 0};
     for (std::size_t i = 0; i < common; ++i) {
-        ax = SumStored(ax, cloud1[i].X);
-        ay = SumStored(ay, cloud1[i].Y);
-        bx = SumStored(bx, cloud2[i].X);
-        by = SumStored(by, cloud2[i].Y);
+        a = SumStored(a, TDoublePair{cloud1[i].X, cloud1[i].Y});
+        b = SumStored(b, TDoublePair{cloud2[i].X, cloud2[i].Y});
     }
+    double ax = a[0], ay = a[1], bx = b[0], by = b[1];
     const bool finite1 = AddCoordinates(cloud1, common, cloud1.Count(), ax, ay);
     const bool finite2 = AddCoordinates(cloud2, common, cloud2.Count(), bx, by);
     if (!finite1 || !finite2) {
@@ -189,14 +184,20 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const double m2x = FloatStore(FloatDivide(s2x, n2));
     const double m2y = FloatStore(FloatDivide(s2y, n2));
 
-    // The centred values and scatter terms of each cloud, the two clouds side by side: every
-    // fault from here on is an overflow, so the order between the clouds does not matter.
-    TScatter scatter1, scatter2;
+    // The centred values and scatter terms of each cloud, the two clouds side by side, one in
+    // each lane: every fault from here on is an overflow, so the order between the clouds does
+    // not matter.
     const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
+    TDoublePair xx{0, 0}, xy{0, 0}, yy{0, 0};
+    const TDoublePair minusMeanX{-m1x, -m2x}, minusMeanY{-m1y, -m2y};
     for (std::size_t i = 0; i < common; ++i) {
-        scatter1.Add(cloud1[i], m1x, m1y);
-        scatter2.Add(cloud2[i], m2x, m2y);
+        const TDoublePair dx = SumStored(TDoublePair{cloud1[i].X, cloud2[i].X}, minusMeanX);
+        const TDoublePair dy = SumStored(TDoublePair{cloud1[i].Y, cloud2[i].Y}, minusMeanY);
+        xx = SquareSumStored(xx, dx);
+        xy = ProductSumStored(xy, dx, dy);
+        yy = SquareSumStored(yy, dy);
     }
+    TScatter scatter1{{xx[0], yy[0]}, xy[0]}, scatter2{{xx[1], yy[1]}, xy[1]};
     scatter1.Add(cloud1, common, cloud1.Count(), m1x, m1y);
     scatter2.Add(cloud2, common, cloud2.Count(), m2x, m2y);
 

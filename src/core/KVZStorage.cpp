@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#ifdef KVZ_PAGE_MAPPING
 namespace {
 
 // Blocks from this size on are mapped, in whole huge pages aligned on a huge page, so that the
@@ -21,6 +22,7 @@ constexpr std::size_t MapThreshold = std::size_t{512} << 10;
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 } // namespace
+#endif
 
 TKVZStorage::TKVZStorage(std::size_t bytes) : Bytes(bytes) {
 #ifdef KVZ_PAGE_MAPPING

@@ -21,10 +21,11 @@ namespace KVZStoredSums {
 
 namespace Detail {
 
-// s + e = a + b exactly, for any finite a and b whose sum does not overflow.
-inline void TwoSum(double a, double b, double& s, double& e) {
+// s + e = a + b exactly, for any finite a and b whose sum does not overflow; lane by lane for
+// pairs.
+template <class T> inline void TwoSum(T a, T b, T& s, T& e) {
     s = a + b;
-    const double b1 = s - a;
+    const T b1 = s - a;
     e = (a - (s - b1)) + (b - b1);
 }
 
@@ -166,3 +167,118 @@ inline double SquareSumStored(double s, double x) {
     return KVZStoredSums::ProductSumInExtended(s, x, x);
 #endif
 }
+
+// Two steps side by side: the two coordinates of a point, or one sum of each cloud, each lane
+// exactly its own scalar step. A plain pair runs the lanes one after the other; a vector of two
+// doubles, where the machine has them, takes the double route in both lanes at once, which
+// halves its operations. On the x87 the 80-bit steps keep plain pairs, as a vector's lanes would
+// cost their chains a second store and reload; its two running sums take the vectors.
+struct TPlainPair {
+    double Lane[2];
+    double operator[](int i) const { return Lane[i]; }
+};
+
+inline TPlainPair SumStored(TPlainPair a, TPlainPair b) {
+    return {SumStored(a[0], b[0]), SumStored(a[1], b[1])};
+}
+inline TPlainPair RunningSumStored(TPlainPair a, TPlainPair b) {
+    return {RunningSumStored(a[0], b[0]), RunningSumStored(a[1], b[1])};
+}
+inline TPlainPair SquareSumStored(TPlainPair s, TPlainPair x) {
+    return {SquareSumStored(s[0], x[0]), SquareSumStored(s[1], x[1])};
+}
+inline TPlainPair ProductSumStored(TPlainPair s, TPlainPair x, TPlainPair y) {
+    return {ProductSumStored(s[0], x[0], y[0]), ProductSumStored(s[1], x[1], y[1])};
+}
+
+#if FLT_EVAL_METHOD == 0 && (defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON))
+#define DEMOBIVISTA_DOUBLE_VECTORS 1
+
+typedef double TDoubleVector __attribute__((vector_size(16)));
+
+namespace KVZStoredSums::Detail {
+
+typedef std::int64_t TMaskVector __attribute__((vector_size(16)));
+
+inline TDoubleVector Magnitude(TDoubleVector v) {
+    constexpr std::int64_t NoSign = 0x7FFFFFFFFFFFFFFF;
+    return KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(v) &
+                                                   NoSign);
+}
+
+inline bool Both(TMaskVector m) {
+    return (m[0] & m[1]) != 0;
+}
+
+template <int Margin> inline TMaskVector Near(TDoubleVector s, TDoubleVector e) {
+    constexpr double K = 1 + 1.0 / (1 << Margin);
+    return (Magnitude(s) >= 0x1p-900) & (s + e * K == s);
+}
+
+// The first tiers of TrySum, TrySquareSum and TryProductSum in both lanes: true when both
+// settle.
+inline bool BothSums(TDoubleVector a, TDoubleVector b, TDoubleVector& s) {
+    TDoubleVector e;
+    TwoSum(a, b, s, e);
+    return Both((e == 0) | Near<9>(s, e));
+}
+
+inline bool BothSquareSums(TDoubleVector s, TDoubleVector x, TDoubleVector& s2) {
+    const TDoubleVector p = x * x;
+    TDoubleVector e;
+    TwoSum(s, p, s2, e);
+    return Both((p <= 0x1p-12 * Magnitude(s2)) & Near<7>(s2, e));
+}
+
+inline bool BothProductSums(TDoubleVector s, TDoubleVector x, TDoubleVector y, TDoubleVector& s2) {
+    const TDoubleVector p = x * y;
+    const TDoubleVector cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
+    const TDoubleVector cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
+    const TDoubleVector pe = (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
+    TDoubleVector e;
+    TwoSum(s, p, s2, e);
+    const TDoubleVector m = Magnitude(p);
+    return Both((m >= 0x1p-900) & (m <= Magnitude(s2)) & Near<7>(s2, e + pe));
+}
+
+} // namespace KVZStoredSums::Detail
+
+inline TDoubleVector SumStored(TDoubleVector a, TDoubleVector b) {
+    TDoubleVector s;
+    if (KVZStoredSums::Detail::BothSums(a, b, s)) [[likely]]
+        return s;
+    return TDoubleVector{SumStored(a[0], b[0]), SumStored(a[1], b[1])};
+}
+
+inline TDoubleVector RunningSumStored(TDoubleVector a, TDoubleVector b) {
+    TDoubleVector s;
+    if (KVZStoredSums::Detail::BothSums(a, b, s)) [[likely]]
+        return s;
+    return TDoubleVector{RunningSumStored(a[0], b[0]), RunningSumStored(a[1], b[1])};
+}
+
+inline TDoubleVector SquareSumStored(TDoubleVector s, TDoubleVector x) {
+    TDoubleVector s2;
+    if (KVZStoredSums::Detail::BothSquareSums(s, x, s2)) [[likely]]
+        return s2;
+    return TDoubleVector{SquareSumStored(s[0], x[0]), SquareSumStored(s[1], x[1])};
+}
+
+inline TDoubleVector ProductSumStored(TDoubleVector s, TDoubleVector x, TDoubleVector y) {
+    TDoubleVector s2;
+    if (KVZStoredSums::Detail::BothProductSums(s, x, y, s2)) [[likely]]
+        return s2;
+    return TDoubleVector{ProductSumStored(s[0], x[0], y[0]), ProductSumStored(s[1], x[1], y[1])};
+}
+
+using TRunningPair = TDoubleVector;
+#ifdef DEMOBIVISTA_X87_EXTENDED
+using TDoublePair = TPlainPair;
+#else
+using TDoublePair = TDoubleVector;
+#endif
+
+#else
+using TRunningPair = TPlainPair;
+using TDoublePair = TPlainPair;
+#endif

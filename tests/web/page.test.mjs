@@ -28,7 +28,7 @@ before(async () => {
   assert.ok(Site && Reference, "KVZ_WEB_SITE and KVZ_WEB_REFERENCE must be set");
   Server = await StartServer(Site);
   Profile = mkdtempSync(join(tmpdir(), "demobivista-chromium-"));
-  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+  const args = [...(process.env.KVZ_JSFLAGS ? [`--js-flags=${process.env.KVZ_JSFLAGS}`] : []), "--disable-gpu", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", `--user-data-dir=${Profile}`];
   if (process.getuid && process.getuid() === 0)
     args.push("--no-sandbox");
