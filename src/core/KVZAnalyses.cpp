@@ -119,10 +119,10 @@ void Normalise(TKVZMatrix& matrix) {
 void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2, double& s1x,
                               double& s1y, double& s2x, double& s2y) {
     const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
-    TDoublePair a{0, 0}, b{0, 0};
+    TRunningPair a{0, 0}, b{0, 0};
     for (std::size_t i = 0; i < common; ++i) {
-        a = SumStored(a, TDoublePair{cloud1[i].X, cloud1[i].Y});
-        b = SumStored(b, TDoublePair{cloud2[i].X, cloud2[i].Y});
+        a = RunningSumStored(a, TRunningPair{cloud1[i].X, cloud1[i].Y});
+        b = RunningSumStored(b, TRunningPair{cloud2[i].X, cloud2[i].Y});
     }
     double ax = a[0], ay = a[1], bx = b[0], by = b[1];
     const bool finite1 = AddCoordinates(cloud1, common, cloud1.Count(), ax, ay);

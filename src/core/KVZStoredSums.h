@@ -130,9 +130,10 @@ inline double SumStored(double a, double b) {
 #endif
 }
 
-// The same for a running sum with at most one other beside it: on the x87 too the double route
-// is faster there, as its sum waits on one addition of doubles, not on an 80-bit sum, a store
-// and a reload. With more chains side by side the x87 runs them at once and wins.
+// The same for the running sums of coordinates: on the x87 too the double route is faster there
+// (in vectors, two sums at a time), as each sum waits on one addition of doubles, not on an
+// 80-bit sum, a store and a reload. For the centred values and their products, with their
+// error-free products, the x87 wins.
 inline double RunningSumStored(double a, double b) {
 #if FLT_EVAL_METHOD != 0 // doubles computed in a wider format: no error-free sum
     return static_cast<double>(static_cast<TExtended>(a) + b);
@@ -172,7 +173,7 @@ inline double SquareSumStored(double s, double x) {
 // exactly its own scalar step. A plain pair runs the lanes one after the other; a vector of two
 // doubles, where the machine has them, takes the double route in both lanes at once, which
 // halves its operations. On the x87 the 80-bit steps keep plain pairs, as a vector's lanes would
-// cost their chains a second store and reload; its two running sums take the vectors.
+// cost their chains a second store and reload; its running sums take the vectors.
 struct TPlainPair {
     double Lane[2];
     double operator[](int i) const { return Lane[i]; }
