@@ -31,16 +31,18 @@ if [ -d tests/golden ] && [ -f tests/golden/core.golden ]; then
   acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
   export NODE_PATH=$(dirname "$(dirname "$acorn")") EM_CACHE=$root/build-web/em-cache EM_FROZEN_CACHE=
   export EMCC_CORES=${EMCC_CORES:-8}
-  emcmake cmake -S src/web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build-web/wasm -j8 --target golden_record >/dev/null
-  node --no-experimental-fetch build-web/wasm/golden_record.js >build-web/core.golden
-  if cmp build-web/core.golden tests/golden/core.golden; then
-    echo "  identical to tests/golden/core.golden"
-  else
-    diff <(head -c 20000 build-web/core.golden) <(head -c 20000 tests/golden/core.golden) | head -20 >&2 || true
-    echo "The golden record under node differs from tests/golden/core.golden" >&2
-    exit 1
-  fi
+  # Both modules' builds: without and with SIMD.
+  for wasm in wasm wasm-simd; do
+    cmake --build build-web/$wasm -j8 --target golden_record >/dev/null
+    node --no-experimental-fetch build-web/$wasm/golden_record.js >build-web/core.golden
+    if cmp build-web/core.golden tests/golden/core.golden; then
+      echo "  $wasm: identical to tests/golden/core.golden"
+    else
+      diff <(head -c 20000 build-web/core.golden) <(head -c 20000 tests/golden/core.golden) | head -20 >&2 || true
+      echo "The golden record under node ($wasm) differs from tests/golden/core.golden" >&2
+      exit 1
+    fi
+  done
 else
   echo "  skipped: tests/golden/core.golden is not there yet"
 fi

@@ -3,6 +3,7 @@
 #   scripts/web.sh             builds it into build-web/site and serves it on 127.0.0.1
 #                              (PORT, default 8000) for a browser to open
 #   scripts/web.sh build DIR   only builds it into DIR: the page, its script and the WebAssembly
+#                              module, with and without SIMD
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,12 +25,17 @@ export EM_CACHE=$root/build-web/em-cache EM_FROZEN_CACHE=
 export EMCC_CORES=${EMCC_CORES:-8}
 mkdir -p "$EM_CACHE"
 
+# The module twice: as it is, and with WebAssembly's SIMD for the browsers that have it.
 emcmake cmake -S src/web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web/wasm -j8 --target kvzcore >&2
+emcmake cmake -S src/web -B build-web/wasm-simd -DCMAKE_BUILD_TYPE=Release \
+  -DDEMOBIVISTA_WEB_SIMD=ON >/dev/null
+cmake --build build-web/wasm-simd -j8 --target kvzcore >&2
 
 mkdir -p "$site"
 cp web/index.html web/style.css web/demobivista.js "$site"/
 cp build-web/wasm/kvzcore.mjs build-web/wasm/kvzcore.wasm "$site"/
+cp build-web/wasm-simd/kvzcore-simd.mjs build-web/wasm-simd/kvzcore-simd.wasm "$site"/
 echo "Built the page into $site" >&2
 
 if [ "$mode" = serve ]; then

@@ -1,7 +1,6 @@
 // The window over the core in WebAssembly: the page passes the edit boxes' texts and the
 // decimal separator in, runs a button's handler in the core and shows the core's bitmap or
 // its error message.
-import KVZCore from "./kvzcore.mjs";
 
 const Fields = ["eNbPoints", "eX1", "eY1", "eX2", "eY2", "eMajor1", "eMajor2",
   "eMinor1", "eMinor2", "eTheta1", "eTheta2"];
@@ -16,11 +15,12 @@ const ErrorBox = document.getElementById("ErrorBox");
 
 let Core = null;
 let Busy = true;
-// For whoever watches the page: how many presses have ended, and the last one's button,
-// success, milliseconds from the click event to the picture and from the handler's start, and
-// the size of the core's memory after it.
+// For whoever watches the page: the module it loaded, how many presses have ended, and the last
+// one's button, success, milliseconds from the click event to the picture and from the handler's
+// start, and the size of the core's memory after it.
 const Watch = {
-  Presses: 0, Button: "", Succeeded: false, Milliseconds: 0, HandlerMilliseconds: 0, MemoryBytes: 0,
+  Module: "", Presses: 0, Button: "", Succeeded: false, Milliseconds: 0, HandlerMilliseconds: 0,
+  MemoryBytes: 0,
 };
 window.DemoBivista = Watch;
 
@@ -129,9 +129,14 @@ for (const type of ["keydown", "keypress", "keyup", "mousedown", "click", "befor
   }, true);
 }
 
+// A function that returns an i8x16.popcnt of a splat: valid only where the browser has SIMD.
+const SimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+  10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+
 FitCanvas();
 document.getElementById("ButtonTrace").focus();
-Core = await KVZCore();
+Watch.Module = WebAssembly.validate(SimdProbe) ? "./kvzcore-simd.mjs" : "./kvzcore.mjs";
+Core = await (await import(Watch.Module)).default();
 ReadDecimalSeparator();
 window.addEventListener("languagechange", ReadDecimalSeparator);
 Buttons.forEach((id, index) => {

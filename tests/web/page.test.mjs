@@ -28,7 +28,7 @@ before(async () => {
   assert.ok(Site && Reference, "KVZ_WEB_SITE and KVZ_WEB_REFERENCE must be set");
   Server = await StartServer(Site);
   Profile = mkdtempSync(join(tmpdir(), "demobivista-chromium-"));
-  const args = [...(process.env.KVZ_JSFLAGS ? [`--js-flags=${process.env.KVZ_JSFLAGS}`] : []), "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", `--user-data-dir=${Profile}`];
   if (process.getuid && process.getuid() === 0)
     args.push("--no-sandbox");
@@ -54,9 +54,12 @@ function Native({ seed = Seed, separator = ",", texts = {}, presses = [] } = {})
   return { rgba: run.stdout, messages };
 }
 
-// A fresh page in the given locale and at the given device pixel ratio, started up.
-async function Open({ locale = "fr-FR", seed = Seed, ratio = 1 } = {}) {
+// A fresh page in the given locale and at the given device pixel ratio, started up; without
+// simd, the page finds that the browser has no WebAssembly SIMD.
+async function Open({ locale = "fr-FR", seed = Seed, ratio = 1, simd = true } = {}) {
   const page = await Browser.newPage();
+  if (!simd)
+    await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
   const requests = [];
   page.on("request", (request) => requests.push(request.url()));
   const session = await page.createCDPSession();
@@ -263,6 +266,20 @@ describe("the same pixels as the core natively", () => {
       await page.close();
     });
   }
+
+  test("the module with SIMD where the browser has it, the plain one elsewhere", async () => {
+    const texts = { eNbPoints: "20000" };
+    const presses = ["trace", "acp", "afd"];
+    const expected = Native({ texts, presses }).rgba;
+    for (const [simd, module] of [[true, "./kvzcore-simd.mjs"], [false, "./kvzcore.mjs"]]) {
+      const { page } = await Open({ simd });
+      assert.equal(await page.evaluate(() => window.DemoBivista.Module), module);
+      await SetTexts(page, texts);
+      await PressAll(page, presses);
+      AssertSamePicture(await CanvasRgba(page), expected);
+      await page.close();
+    }
+  });
 
   test("on screen, unscaled and square at every zoom", async () => {
     const expected = Native({ presses: ["trace", "acp", "afd"] }).rgba;
