@@ -252,7 +252,13 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     return RoundNormal(sign, field, p.High, p.Low, result);
 }
 
-[[gnu::noinline]] constexpr TExtendedBits AddGeneral(TExtendedBits a, TExtendedBits b) {
+// The general cases take their operands as words: a structure would be passed in memory, and in
+// WebAssembly the fast path's operands were then stored there on every call.
+[[gnu::noinline]] constexpr TExtendedBits AddGeneral(std::uint64_t aSignificand,
+                                                     std::uint16_t aSignExponent,
+                                                     std::uint64_t bSignificand,
+                                                     std::uint16_t bSignExponent) {
+    TExtendedBits a{aSignificand, aSignExponent}, b{bSignificand, bSignExponent};
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
     if (IsInfinite(a) || IsInfinite(b)) {
@@ -290,7 +296,11 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     return Round(x.Negative, x.Exponent + 1 - k, sum << k);
 }
 
-[[gnu::noinline]] constexpr TExtendedBits MultiplyGeneral(TExtendedBits a, TExtendedBits b) {
+[[gnu::noinline]] constexpr TExtendedBits MultiplyGeneral(std::uint64_t aSignificand,
+                                                          std::uint16_t aSignExponent,
+                                                          std::uint64_t bSignificand,
+                                                          std::uint16_t bSignExponent) {
+    const TExtendedBits a{aSignificand, aSignExponent}, b{bSignificand, bSignExponent};
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -312,7 +322,8 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
     // result out of memory on the fast path (in WebAssembly, an aggregate in a call is).
     TExtendedBits result;
     if (!AddNormal(a, b, result)) [[unlikely]] {
-        const TExtendedBits general = AddGeneral(a, b);
+        const TExtendedBits general =
+            AddGeneral(a.Significand, a.SignExponent, b.Significand, b.SignExponent);
         result.Significand = general.Significand;
         result.SignExponent = general.SignExponent;
     }
@@ -323,7 +334,8 @@ constexpr bool IsPlainNormal(const TExtendedBits& x) {
                                                         const TExtendedBits& b) {
     TExtendedBits result;
     if (!MultiplyNormal(a, b, result)) [[unlikely]] {
-        const TExtendedBits general = MultiplyGeneral(a, b);
+        const TExtendedBits general =
+            MultiplyGeneral(a.Significand, a.SignExponent, b.Significand, b.SignExponent);
         result.Significand = general.Significand;
         result.SignExponent = general.SignExponent;
     }
@@ -438,7 +450,11 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
     return true;
 }
 
-[[gnu::noinline]] constexpr TExtendedBits DivideGeneral(TExtendedBits a, TExtendedBits b) {
+[[gnu::noinline]] constexpr TExtendedBits DivideGeneral(std::uint64_t aSignificand,
+                                                        std::uint16_t aSignExponent,
+                                                        std::uint64_t bSignificand,
+                                                        std::uint16_t bSignExponent) {
+    const TExtendedBits a{aSignificand, aSignExponent}, b{bSignificand, bSignExponent};
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -466,7 +482,9 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
     return Round(negative, x.Exponent - y.Exponent - 1, sig);
 }
 
-[[gnu::noinline]] inline TExtendedBits SquareRootGeneral(TExtendedBits a) {
+[[gnu::noinline]] inline TExtendedBits SquareRootGeneral(std::uint64_t aSignificand,
+                                                         std::uint16_t aSignExponent) {
+    const TExtendedBits a{aSignificand, aSignExponent};
     if (IsNaN(a))
         return Quiet(a);
     if (IsZero(a))
@@ -508,7 +526,8 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
                                                       const TExtendedBits& b) {
     TExtendedBits result;
     if (!DivideNormal(a, b, result)) [[unlikely]] {
-        const TExtendedBits general = DivideGeneral(a, b);
+        const TExtendedBits general =
+            DivideGeneral(a.Significand, a.SignExponent, b.Significand, b.SignExponent);
         result.Significand = general.Significand;
         result.SignExponent = general.SignExponent;
     }
@@ -518,7 +537,7 @@ constexpr TWords MultiplyShort(std::uint64_t c, std::uint64_t y) {
 [[gnu::always_inline]] inline TExtendedBits SquareRoot(const TExtendedBits& a) {
     TExtendedBits result;
     if (!SquareRootNormal(a, result)) [[unlikely]] {
-        const TExtendedBits general = SquareRootGeneral(a);
+        const TExtendedBits general = SquareRootGeneral(a.Significand, a.SignExponent);
         result.Significand = general.Significand;
         result.SignExponent = general.SignExponent;
     }
@@ -575,7 +594,9 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
     return result;
 }
 
-[[gnu::noinline]] constexpr double ToDoubleGeneral(TExtendedBits x) {
+[[gnu::noinline]] constexpr double ToDoubleGeneral(std::uint64_t xSignificand,
+                                                   std::uint16_t xSignExponent) {
+    const TExtendedBits x{xSignificand, xSignExponent};
     const bool negative = NegativeOf(x);
     const std::uint64_t sign = negative ? Top : 0;
     if (IsNaN(x))
@@ -619,7 +640,7 @@ constexpr std::partial_ordering Compare(const TExtendedBits& a, const TExtendedB
         const std::uint64_t up = rest + (q & 1) > 0x400 ? 1 : 0;
         return BitCast<double>(sign | ((static_cast<std::uint64_t>(normal - 1) << 52) + q + up));
     }
-    return ToDoubleGeneral(x);
+    return ToDoubleGeneral(x.Significand, x.SignExponent);
 }
 
 constexpr TExtendedBits FromUnsigned(bool negative, std::uint64_t magnitude) {

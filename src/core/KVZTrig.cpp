@@ -57,25 +57,27 @@ constexpr double RoundingShift = 0x1.8p63;
 // Multiplying by one of these changes a sign without a branch.
 constexpr double Sign[2] = {1, -1};
 
-TExtended Nearest(TExtended x) {
+[[gnu::always_inline]] inline TExtended Nearest(TExtended x) {
     return (x + RoundingShift) - RoundingShift;
 }
 
 // s + e = a + b exactly, for |a| >= |b|.
-void FastTwoSum(TExtended a, TExtended b, TExtended& s, TExtended& e) {
+[[gnu::always_inline]] inline void FastTwoSum(TExtended a, TExtended b, TExtended& s,
+                                              TExtended& e) {
     s = a + b;
     e = b - (s - a);
 }
 
 // Halves of 32 bits each: a = high + low exactly.
-void Split(TExtended a, TExtended& high, TExtended& low) {
+[[gnu::always_inline]] inline void Split(TExtended a, TExtended& high, TExtended& low) {
     const TExtended scaled = a * 4294967297.0; // 2^32 + 1
     high = scaled - (scaled - a);
     low = a - high;
 }
 
 // p + e = a * b exactly (no overflow or underflow in the ranges used here).
-void TwoProduct(TExtended a, TExtended b, TExtended& p, TExtended& e) {
+[[gnu::always_inline]] inline void TwoProduct(TExtended a, TExtended b, TExtended& p,
+                                              TExtended& e) {
     TExtended ah, al, bh, bl;
     Split(a, ah, al);
     Split(b, bh, bl);
@@ -85,7 +87,7 @@ void TwoProduct(TExtended a, TExtended b, TExtended& p, TExtended& e) {
 
 // Polynomials in z by pairs of terms, which shortens the chain of dependent operations. The later
 // terms weigh so little in the result that their coefficients are doubles, which load faster.
-TExtended SinPolynomial(TExtended z) { // 9 coefficients
+[[gnu::always_inline]] inline TExtended SinPolynomial(TExtended z) { // 9 coefficients
     const TExtended* c = Sin.Value;
     const double* d = SinCoefficientsDouble;
     const TExtended z2 = z * z, z4 = z2 * z2;
@@ -93,7 +95,7 @@ TExtended SinPolynomial(TExtended z) { // 9 coefficients
            z4 * (((d[4] + d[5] * z) + z2 * (d[6] + d[7] * z)) + z4 * d[8]);
 }
 
-TExtended CosPolynomial(TExtended z) { // 9 coefficients
+[[gnu::always_inline]] inline TExtended CosPolynomial(TExtended z) { // 9 coefficients
     const TExtended* c = Cos.Value;
     const double* d = CosCoefficientsDouble;
     const TExtended z2 = z * z, z4 = z2 * z2;
@@ -101,7 +103,7 @@ TExtended CosPolynomial(TExtended z) { // 9 coefficients
            z4 * (((d[4] + d[5] * z) + z2 * (d[6] + d[7] * z)) + z4 * d[8]);
 }
 
-TExtended AtanPolynomial(TExtended z) { // 6 coefficients
+[[gnu::always_inline]] inline TExtended AtanPolynomial(TExtended z) { // 6 coefficients
     const TExtended* c = Atan.Value;
     const double* d = AtanCoefficientsDouble;
     const TExtended z2 = z * z;
@@ -216,13 +218,13 @@ TReduced ReduceLarge(const TExtendedBits& bits) {
 }
 
 // sin and cos of High + Low, |High + Low| <= pi/4.
-TExtended SinReduced(TExtended high, TExtended low) {
+[[gnu::always_inline]] inline TExtended SinReduced(TExtended high, TExtended low) {
     const TExtended z = high * high;
     const TExtended tail = low - low * z * 0.5 + high * z * SinPolynomial(z);
     return high + tail;
 }
 
-TExtended CosReduced(TExtended high, TExtended low) {
+[[gnu::always_inline]] inline TExtended CosReduced(TExtended high, TExtended low) {
     // high^2 = square + rest, the square of the upper half exact and the rest nearly so.
     TExtended hh, hl;
     Split(high, hh, hl);
@@ -283,7 +285,7 @@ void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
 namespace {
 
 // atan(x) as a sum hi + lo for 0 <= x <= 1.
-void AtanReduced(TExtended high, TExtended& hi, TExtended& lo) {
+[[gnu::always_inline]] inline void AtanReduced(TExtended high, TExtended& hi, TExtended& lo) {
     if (high < 0.03125) {
         const TExtended z = high * high;
         hi = high;
