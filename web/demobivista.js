@@ -5,8 +5,9 @@
 const Fields = ["eNbPoints", "eX1", "eY1", "eX2", "eY2", "eMajor1", "eMajor2",
   "eMinor1", "eMinor2", "eTheta1", "eTheta2"];
 const Buttons = ["ButtonTrace", "ButtonACP", "ButtonAFD"];
-// Presses of more points than this show the busy cursor before they start.
-const LongWorkload = 100000;
+// Presses of more points than this (both clouds) take a tenth of a second or more in a browser:
+// they show the busy cursor before they start. Shorter ones would only be delayed by the wait.
+const LongWorkload = 4000000;
 
 const Root = document.documentElement;
 const Canvas = document.getElementById("Picture");
@@ -71,8 +72,10 @@ function ShowError(message) {
   document.getElementById("ErrorOK").focus();
 }
 
-function NextFrame() {
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+// A frame for the busy style to apply, then a little longer: Chromium updates the cursor 20 ms
+// after a change of style, on the main thread, which the core then holds until it ends.
+function BusyCursorShown() {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 25)));
 }
 
 async function Press(index, clicked) {
@@ -84,7 +87,7 @@ async function Press(index, clicked) {
   try {
     Fields.forEach((id, field) => PassText(field, document.getElementById(id).value));
     if (Core._KVZWebWorkload(index) > LongWorkload)
-      await NextFrame(); // so that the busy cursor is on screen while the core works
+      await BusyCursorShown();
     let succeeded = false;
     let message = "";
     try {

@@ -441,7 +441,7 @@ describe("the busy cursor", () => {
     return page.evaluate(() => window.BusyStates);
   }
 
-  for (const points of [1000, 1000000]) {
+  for (const points of [1000, 2500000]) {
     test(`on while a handler runs, off afterwards, at ${points} points per cloud`, async () => {
       const { page } = await Open();
       await SetTexts(page, { eNbPoints: String(points) });
@@ -506,7 +506,7 @@ describe("timings", () => {
 
   for (const { points, repeats, bound } of [
     { points: 1000, repeats: 21, bound: 1000 },
-    { points: 1000000, repeats: 3, bound: 120000 },
+    { points: 1000000, repeats: 5, bound: 120000 },
   ]) {
     test(`Trace, ACP and AFD at ${points} points per cloud`, { timeout: 600000 }, async () => {
       const { page } = await Open();
