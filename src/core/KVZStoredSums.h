@@ -17,6 +17,12 @@
 // and anything near the ends of the double range, go to TExtended. In WebAssembly this makes the
 // analyses about four times faster.
 
+// Vectors of two doubles, where the machine has them (see the pairs at the end).
+#if FLT_EVAL_METHOD == 0 && (defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON))
+#define DEMOBIVISTA_DOUBLE_VECTORS 1
+typedef double TDoubleVector __attribute__((vector_size(16)));
+#endif
+
 namespace KVZStoredSums {
 
 namespace Detail {
@@ -29,14 +35,37 @@ template <class T> inline void TwoSum(T a, T b, T& s, T& e) {
     e = (a - (s - b1)) + (b - b1);
 }
 
+inline double Magnitude(double v) {
+    return std::fabs(v);
+}
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+typedef std::int64_t TMaskVector __attribute__((vector_size(16)));
+
+inline TDoubleVector Magnitude(TDoubleVector v) {
+    constexpr std::int64_t NoSign = 0x7FFFFFFFFFFFFFFF;
+    return KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(v) &
+                                                   NoSign);
+}
+#endif
+
 // Whether s, a double well inside the normal range, is the double rounding of s + e, where e
 // is known to within the given share of itself (between 2^-50 and 2^-8). True when s + e K
 // still rounds to s: |e| is then further from half the gap to s's neighbour on that side than
 // the 64-bit values are from each other there (1/1024 of it), so that no 64-bit rounding can
 // carry s + e to the midpoint, a power of two for s included.
-template <int Margin> inline bool Near(double s, double e) {
+// Lane by lane for vectors, whose comparisons give masks.
+template <int Margin, class T> inline auto Near(T s, T e) {
     constexpr double K = 1 + 1.0 / (1 << Margin);
-    return (std::fabs(s) >= 0x1p-900) & (s + e * K == s);
+    return (Magnitude(s) >= 0x1p-900) & (s + e * K == s);
+}
+
+// Dekker: x y = p + the result exactly, p = x y rounded, from halves of 26 bits, when p is far
+// enough from the bottom of the range for every partial product to be exact.
+template <class T> inline T ProductError(T x, T y, T p) {
+    const T cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
+    const T cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
+    return (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
 }
 
 // Whether s + e, e exact and at most half a unit of s away, lies on the 64-bit grid already:
@@ -80,10 +109,7 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
     // which Near refuses.
     if (!(std::fabs(p) >= 0x1p-900))
         return false;
-    // Dekker: x y = p + pe exactly, from halves of 26 bits.
-    const double cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
-    const double cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
-    const double pe = (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
+    const double pe = Detail::ProductError(x, y, p);
     // s + x y = s2 + e + pe exactly. The sum e + pe is rounded once more, by less than 2^-52
     // units of s2 when |p| <= |s2|, and the product rounded to 64 bits lies within 2^-64 |p| of
     // x y, below 2^-10 of half a unit of s2: both fit in the margin of Near. When s2 is not the
@@ -192,28 +218,11 @@ inline TPlainPair ProductSumStored(TPlainPair s, TPlainPair x, TPlainPair y) {
     return {ProductSumStored(s[0], x[0], y[0]), ProductSumStored(s[1], x[1], y[1])};
 }
 
-#if FLT_EVAL_METHOD == 0 && (defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON))
-#define DEMOBIVISTA_DOUBLE_VECTORS 1
-
-typedef double TDoubleVector __attribute__((vector_size(16)));
-
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace KVZStoredSums::Detail {
-
-typedef std::int64_t TMaskVector __attribute__((vector_size(16)));
-
-inline TDoubleVector Magnitude(TDoubleVector v) {
-    constexpr std::int64_t NoSign = 0x7FFFFFFFFFFFFFFF;
-    return KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(v) &
-                                                   NoSign);
-}
 
 inline bool Both(TMaskVector m) {
     return (m[0] & m[1]) != 0;
-}
-
-template <int Margin> inline TMaskVector Near(TDoubleVector s, TDoubleVector e) {
-    constexpr double K = 1 + 1.0 / (1 << Margin);
-    return (Magnitude(s) >= 0x1p-900) & (s + e * K == s);
 }
 
 // The first tiers of TrySum, TrySquareSum and TryProductSum in both lanes: true when both
@@ -233,9 +242,7 @@ inline bool BothSquareSums(TDoubleVector s, TDoubleVector x, TDoubleVector& s2) 
 
 inline bool BothProductSums(TDoubleVector s, TDoubleVector x, TDoubleVector y, TDoubleVector& s2) {
     const TDoubleVector p = x * y;
-    const TDoubleVector cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
-    const TDoubleVector cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
-    const TDoubleVector pe = (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
+    const TDoubleVector pe = ProductError(x, y, p);
     TDoubleVector e;
     TwoSum(s, p, s2, e);
     const TDoubleVector m = Magnitude(p);
