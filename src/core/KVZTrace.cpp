@@ -1,17 +1,14 @@
 #include "KVZTrace.h"
 
 #include "KVZFloat.h"
-#include "KVZTrig.h"
+#include "KVZTurn.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <vector>
 
 namespace {
-
-constexpr TExtended Pi = ExtendedPi;
 
 // The range R: the larger semi-axis, truncated toward zero.
 std::int64_t SamplingRange(const TKVZEllipse& ellipse) {
@@ -85,10 +82,16 @@ private:
     TWide Margin = 0;   // above Boundary / 2^60
 };
 
+// A candidate's whole-number offset from the centre.
+struct TOffset {
+    std::int64_t X;
+    std::int64_t Y;
+};
+
 // Draws candidates until one lies inside the axis-aligned ellipse: the four draws of each
 // candidate in their order, both coordinates anew every time.
-TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds,
-                        const TMembership& membership, TKVZRandom& random) {
+TOffset DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds,
+                      const TMembership& membership, TKVZRandom& random) {
     const TKVZPoint& center = ellipse.Center;
     TKVZPoint point;
     for (;;) {
@@ -102,30 +105,8 @@ TKVZPoint DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds,
         point.X = center.X + static_cast<double>(dx);
         point.Y = center.Y + static_cast<double>(dy);
         if (membership.Inside(dx, dy, point))
-            return point;
+            return {dx, dy};
     }
-}
-
-// Turns the accepted point's offset: phi = arctan(dy / dx) - Theta with the one-argument arc
-// tangent (pi / 2 - Theta when dx = 0), plus pi when the Y offset is positive.
-TKVZPoint Turn(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
-    const TKVZPoint& center = ellipse.Center;
-    const TExtended dx = static_cast<TExtended>(candidate.X) - center.X;
-    const TExtended dy = static_cast<TExtended>(candidate.Y) - center.Y;
-    const TExtended r = FloatSqrt(dx * dx + dy * dy);
-    TExtended phi;
-    if (candidate.X != center.X)
-        phi = ExtendedAtan(FloatDivide(dy, dx)) - ellipse.Theta;
-    else
-        phi = Pi / 2 - ellipse.Theta;
-    if (candidate.Y - center.Y > 0)
-        phi += Pi;
-    TExtended sine, cosine;
-    ExtendedSinCos(phi, sine, cosine);
-    TKVZPoint point;
-    point.X = FloatStore(center.X + r * cosine);
-    point.Y = FloatStore(center.Y + r * sine);
-    return point;
 }
 
 // True when every pixel of the mark lies within one pixel of the point in both directions.
@@ -152,7 +133,8 @@ public:
     }
 
     TOffsetTable(const TKVZEllipse& ellipse, const TDrawBounds& bounds)
-        : Ellipse(ellipse), Membership(ellipse), ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
+        : Ellipse(ellipse), Membership(ellipse), Turn(ellipse),
+          ReachX(std::max<std::int64_t>(bounds.X, 1) - 1),
           ReachY(std::max<std::int64_t>(bounds.Y, 1) - 1), Side(2 * ReachX + 1),
           States(static_cast<std::size_t>(Side * (2 * ReachY + 1)), Unknown),
           Points(States.size()) {}
@@ -197,6 +179,7 @@ private:
 
     const TKVZEllipse& Ellipse;
     TMembership Membership;
+    TKVZTurn Turn;
     std::int64_t ReachX; // largest offset magnitudes, one less than the draw bounds
     std::int64_t ReachY;
     std::int64_t Side; // entries per row of States
@@ -212,7 +195,7 @@ private:
         candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
         if (!Membership.Inside(dx, dy, candidate))
             return States[index] = Rejected;
-        Points[index] = Turn(Ellipse, candidate);
+        Points[index] = Turn(dx, dy);
         PlotMark(bitmap, Points[index], style);
         return States[index] = Accepted;
     }
@@ -222,7 +205,9 @@ private:
 
 TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
     const TExtendedPrecision precision;
-    return Turn(ellipse, DrawCandidate(ellipse, DrawBounds(ellipse), TMembership(ellipse), random));
+    const TOffset offset =
+        DrawCandidate(ellipse, DrawBounds(ellipse), TMembership(ellipse), random);
+    return TKVZTurn(ellipse)(offset.X, offset.Y);
 }
 
 void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& style) {
@@ -256,9 +241,10 @@ void SampleCloud(const TKVZEllipse& ellipse, std::int32_t count, TKVZCloud& clou
     const TDrawBounds bounds = DrawBounds(ellipse);
     if (!TOffsetTable::Pays(bounds, count)) {
         const TMembership membership(ellipse);
+        const TKVZTurn turn(ellipse);
         for (std::int32_t i = 0; i < count; ++i) {
-            const TKVZPoint point =
-                Turn(ellipse, DrawCandidate(ellipse, bounds, membership, random));
+            const TOffset offset = DrawCandidate(ellipse, bounds, membership, random);
+            const TKVZPoint point = turn(offset.X, offset.Y);
             PlotMark(bitmap, point, style);
             cloud.Add(point);
         }

@@ -1,0 +1,118 @@
+#include "KVZTurn.h"
+
+#include "KVZFloat.h"
+#include "KVZTrig.h"
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+__extension__ typedef __int128 TWide;
+
+constexpr TExtended Pi = ExtendedPi;
+constexpr double Scale = 4611686018427387904.0; // 2^62
+
+int HighestBit(TUInt128 m) {
+    const auto high = static_cast<std::uint64_t>(m >> 64);
+    return high ? 127 - std::countl_zero(high)
+                : 63 - std::countl_zero(static_cast<std::uint64_t>(m));
+}
+
+// The double nearest v * 2^-62, when every real within slack of v rounds to that same double:
+// no midpoint between two doubles, and no change of binade, lies within slack + 1 of v.
+bool SettledDouble(TWide v, std::int64_t slack, double& result) {
+    const bool negative = v < 0;
+    const TUInt128 m = negative ? -static_cast<TUInt128>(v) : static_cast<TUInt128>(v);
+    const auto reach = static_cast<TUInt128>(slack) + 1;
+    if (m <= reach)
+        return false;
+    const TUInt128 low = m - reach, high = m + reach;
+    const int top = HighestBit(low);
+    if (top < 53 || top != HighestBit(high))
+        return false;
+    const int drop = top - 52; // bits below a double's 53 at this binade
+    const TUInt128 half = TUInt128{1} << (drop - 1);
+    const auto n = static_cast<std::uint64_t>((low + half) >> drop);
+    if (n != static_cast<std::uint64_t>((high + half) >> drop))
+        return false;
+    // n * 2^(drop - 62), with n in [2^52, 2^53]: the carry of n = 2^53 goes into the exponent.
+    const std::uint64_t bits = (static_cast<std::uint64_t>(drop - 62 + 52 + 1023) << 52) +
+                               (n - (std::uint64_t{1} << 52)) +
+                               (negative ? std::uint64_t{1} << 63 : 0);
+    result = std::bit_cast<double>(bits);
+    return true;
+}
+
+} // namespace
+
+TKVZPoint TurnExtended(const TKVZEllipse& ellipse, const TKVZPoint& candidate) {
+    const TExtendedPrecision precision;
+    const TKVZPoint& center = ellipse.Center;
+    const TExtended dx = static_cast<TExtended>(candidate.X) - center.X;
+    const TExtended dy = static_cast<TExtended>(candidate.Y) - center.Y;
+    const TExtended r = FloatSqrt(dx * dx + dy * dy);
+    TExtended phi;
+    if (candidate.X != center.X)
+        phi = ExtendedAtan(FloatDivide(dy, dx)) - ellipse.Theta;
+    else
+        phi = Pi / 2 - ellipse.Theta;
+    if (candidate.Y - center.Y > 0)
+        phi += Pi;
+    TExtended sine, cosine;
+    ExtendedSinCos(phi, sine, cosine);
+    TKVZPoint point;
+    point.X = FloatStore(center.X + r * cosine);
+    point.Y = FloatStore(center.Y + r * sine);
+    return point;
+}
+
+TKVZTurn::TKVZTurn(const TKVZEllipse& ellipse) : Ellipse(ellipse) {
+    const auto whole = [](double v) { return std::fabs(v) <= 2147483648.0 && v == std::trunc(v); };
+    const double theta = ellipse.Theta;
+    Exact = whole(ellipse.Center.X) && whole(ellipse.Center.Y) && std::fabs(theta) <= 1048576.0;
+    if (!Exact)
+        return;
+    const TExtendedPrecision precision;
+    TExtended sine, cosine;
+    ExtendedSinCos(theta, sine, cosine);
+    Cos = FloatTrunc(cosine * static_cast<TExtended>(Scale));
+    Sin = FloatTrunc(sine * static_cast<TExtended>(Scale));
+    const auto cx = static_cast<std::int64_t>(ellipse.Center.X);
+    const auto cy = static_cast<std::int64_t>(ellipse.Center.Y);
+    CenterX = static_cast<TWide>(cx) << 62;
+    CenterY = static_cast<TWide>(cy) << 62;
+    // In units of 2^-62, with L1 = |dx| + |dy| >= r: the extended steps end within
+    // |centre| / 4 + L1 (3.96 + |Theta| / 2) of the exact turn (half a unit in the last place
+    // for each rounding, one unit for the arc tangent and the sine or cosine, pi's own error),
+    // and the rotation within 1.5 L1 of it (cos and sin one unit off, then truncated).
+    SlackPerOffset = 12 + static_cast<std::int64_t>(std::ceil(std::fabs(theta)));
+    SlackCenterX = (std::abs(cx) + 1) / 2 + 2;
+    SlackCenterY = (std::abs(cy) + 1) / 2 + 2;
+}
+
+bool TKVZTurn::Settled(std::int64_t dx, std::int64_t dy, TKVZPoint& point) const {
+    if (!Exact)
+        return false;
+    // The sign: that of dx, flipped by the half turn when dy > 0; dx = 0 turns by pi / 2 - Theta.
+    const bool flip = dx > 0 ? dy > 0 : dx < 0 ? dy <= 0 : true;
+    TWide along = static_cast<TWide>(dx) * Cos + static_cast<TWide>(dy) * Sin;
+    TWide across = static_cast<TWide>(dy) * Cos - static_cast<TWide>(dx) * Sin;
+    if (flip) {
+        along = -along;
+        across = -across;
+    }
+    const std::int64_t spread = (std::abs(dx) + std::abs(dy)) * SlackPerOffset;
+    return SettledDouble(CenterX + along, SlackCenterX + spread, point.X) &&
+           SettledDouble(CenterY + across, SlackCenterY + spread, point.Y);
+}
+
+TKVZPoint TKVZTurn::operator()(std::int64_t dx, std::int64_t dy) const {
+    TKVZPoint point;
+    if (Settled(dx, dy, point)) [[likely]]
+        return point;
+    TKVZPoint candidate;
+    candidate.X = Ellipse.Center.X + static_cast<double>(dx);
+    candidate.Y = Ellipse.Center.Y + static_cast<double>(dy);
+    return TurnExtended(Ellipse, candidate);
+}
