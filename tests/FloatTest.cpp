@@ -46,7 +46,7 @@ TEST(FloatTrunc, TowardZeroWithinTheSigned64BitRange) {
               InvalidOpMessage);
     EXPECT_EQ(FaultOf([] { FloatTrunc(1e4000L); }), InvalidOpMessage);
     EXPECT_EQ(FloatTrunc(-0.0L), 0);
-    EXPECT_EQ(FloatTrunc(0x1p-16445L), 0); // the smallest denormal
+    EXPECT_EQ(FloatTrunc(0x1p-16445L), 0);                                // the smallest denormal
     EXPECT_EQ(FloatTrunc(-9223372036854775807.5L), -9223372036854775807); // 64 bits, still exact
     EXPECT_EQ(FloatTrunc(4503599627370497.75L), 4503599627370497);
 }

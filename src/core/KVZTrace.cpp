@@ -109,6 +109,23 @@ TOffset DrawCandidate(const TKVZEllipse& ellipse, const TDrawBounds& bounds,
     }
 }
 
+// The truncations toward zero of x - 1, x and x + 1, when each sum is exact in TExtended and
+// within the range of truncation: x = 0 or 2^-11 <= |x| < 2^62. With t = trunc(x) and the
+// fraction f = x - t (exact, of x's sign), x + i lies strictly between k = t + i and k + 1 when
+// f > 0, between k - 1 and k when f < 0.
+bool TruncatedSums(double x, std::int64_t (&sums)[3]) {
+    const double magnitude = std::fabs(x);
+    if (!(magnitude < 0x1p62) || (magnitude < 0x1p-11 && x != 0))
+        return false;
+    const auto t = static_cast<std::int64_t>(x);
+    const double fraction = x - static_cast<double>(t);
+    for (int i = -1; i <= 1; ++i) {
+        const std::int64_t k = t + i;
+        sums[i + 1] = k + ((fraction > 0) & (k < 0)) - ((fraction < 0) & (k > 0));
+    }
+    return true;
+}
+
 // True when every pixel of the mark lies within one pixel of the point in both directions.
 bool NearMark(const TKVZMarkStyle& style) {
     return std::all_of(style.Offsets.begin(), style.Offsets.end(),
@@ -211,20 +228,16 @@ TKVZPoint SamplePoint(const TKVZEllipse& ellipse, TKVZRandom& random) {
 }
 
 void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& style) {
-    const TExtendedPrecision precision;
-    // A mark within one pixel of a point well inside the range of truncation: no truncation can
-    // fault, so each of the three columns and rows is truncated once instead of once per pixel.
-    constexpr double Safe = 4611686018427387904.0; // 2^62
-    if (NearMark(style) && std::fabs(point.X) < Safe && std::fabs(point.Y) < Safe) {
-        std::int64_t columns[3], rows[3];
-        for (int i = -1; i <= 1; ++i) {
-            columns[i + 1] = FloatTrunc(static_cast<TExtended>(point.X) + i);
-            rows[i + 1] = FloatTrunc(static_cast<TExtended>(point.Y) + i);
-        }
+    // A mark within one pixel of a point where x + i is exact in TExtended for i = -1, 0, 1
+    // (x = 0 or 2^-11 <= |x| < 2^62): no truncation can fault, and each is that of the real sum,
+    // found in integers. Each of the three columns and rows is truncated once, not once per pixel.
+    std::int64_t columns[3], rows[3];
+    if (NearMark(style) && TruncatedSums(point.X, columns) && TruncatedSums(point.Y, rows)) {
         for (const auto& offset : style.Offsets)
             bitmap.SetPixel(columns[offset[0] + 1], rows[offset[1] + 1], style.Color);
         return;
     }
+    const TExtendedPrecision precision;
     for (const auto& offset : style.Offsets) {
         const std::int64_t column = FloatTrunc(static_cast<TExtended>(point.X) + offset[0]);
         const std::int64_t row = FloatTrunc(static_cast<TExtended>(point.Y) + offset[1]);

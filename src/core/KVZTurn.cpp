@@ -3,7 +3,6 @@
 #include "KVZFloat.h"
 #include "KVZTrig.h"
 
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -40,7 +39,7 @@ bool SettledDouble(TWide v, std::int64_t slack, double& result) {
     const std::uint64_t bits = (static_cast<std::uint64_t>(drop - 62 + 52 + 1023) << 52) +
                                (n - (std::uint64_t{1} << 52)) +
                                (negative ? std::uint64_t{1} << 63 : 0);
-    result = std::bit_cast<double>(bits);
+    result = KVZExtendedBits::BitCast<double>(bits);
     return true;
 }
 
