@@ -233,6 +233,10 @@ void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& s
     // found in integers. Each of the three columns and rows is truncated once, not once per pixel.
     std::int64_t columns[3], rows[3];
     if (NearMark(style) && TruncatedSums(point.X, columns) && TruncatedSums(point.Y, rows)) {
+        // The columns and rows ascend: a mark wholly off the bitmap sets nothing.
+        if (columns[2] < 0 || rows[2] < 0 || columns[0] >= bitmap.Width() ||
+            rows[0] >= bitmap.Height())
+            return;
         for (const auto& offset : style.Offsets)
             bitmap.SetPixel(columns[offset[0] + 1], rows[offset[1] + 1], style.Color);
         return;

@@ -14,26 +14,24 @@ constexpr double Scale = 4611686018427387904.0; // 2^62
 
 int HighestBit(TUInt128 m) {
     const auto high = static_cast<std::uint64_t>(m >> 64);
-    return high ? 127 - std::countl_zero(high)
-                : 63 - std::countl_zero(static_cast<std::uint64_t>(m));
+    return high ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(static_cast<std::uint64_t>(m));
 }
 
 // The double nearest v * 2^-62, when every real within slack of v rounds to that same double:
-// no midpoint between two doubles, and no change of binade, lies within slack + 1 of v.
-bool SettledDouble(TWide v, std::int64_t slack, double& result) {
+// no midpoint between two doubles lies within slack + 1 of v, nor the finer binade below.
+inline bool SettledDouble(TWide v, std::int64_t slack, double& result) {
     const bool negative = v < 0;
     const TUInt128 m = negative ? -static_cast<TUInt128>(v) : static_cast<TUInt128>(v);
-    const auto reach = static_cast<TUInt128>(slack) + 1;
-    if (m <= reach)
+    if ((m >> 53) == 0 || (m >> 100) != 0)
         return false;
-    const TUInt128 low = m - reach, high = m + reach;
-    const int top = HighestBit(low);
-    if (top < 53 || top != HighestBit(high))
+    const int drop = HighestBit(m) - 52; // bits below a double's 53 at this binade, 1 to 48
+    const std::uint64_t fraction = static_cast<std::uint64_t>(m) & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    const std::uint64_t n = static_cast<std::uint64_t>(m >> drop) + (fraction > half);
+    const auto reach = static_cast<std::uint64_t>(slack) + 1;
+    if ((fraction > half ? fraction - half : half - fraction) <= reach)
         return false;
-    const int drop = top - 52; // bits below a double's 53 at this binade
-    const TUInt128 half = TUInt128{1} << (drop - 1);
-    const auto n = static_cast<std::uint64_t>((low + half) >> drop);
-    if (n != static_cast<std::uint64_t>((high + half) >> drop))
+    if (n == std::uint64_t{1} << 52 && fraction <= reach)
         return false;
     // n * 2^(drop - 62), with n in [2^52, 2^53]: the carry of n = 2^53 goes into the exponent.
     const std::uint64_t bits = (static_cast<std::uint64_t>(drop - 62 + 52 + 1023) << 52) +
@@ -81,13 +79,15 @@ TKVZTurn::TKVZTurn(const TKVZEllipse& ellipse) : Ellipse(ellipse) {
     const auto cy = static_cast<std::int64_t>(ellipse.Center.Y);
     CenterX = static_cast<TWide>(cx) << 62;
     CenterY = static_cast<TWide>(cy) << 62;
-    // In units of 2^-62, with L1 = |dx| + |dy| >= r: the extended steps end within
-    // |centre| / 4 + L1 (3.96 + |Theta| / 2) of the exact turn (half a unit in the last place
-    // for each rounding, one unit for the arc tangent and the sine or cosine, pi's own error),
-    // and the rotation within 1.5 L1 of it (cos and sin one unit off, then truncated).
-    SlackPerOffset = 12 + static_cast<std::int64_t>(std::ceil(std::fabs(theta)));
-    SlackCenterX = (std::abs(cx) + 1) / 2 + 2;
-    SlackCenterY = (std::abs(cy) + 1) / 2 + 2;
+    // In units of 2^-62, with L1 = |dx| + |dy| >= r, and allowing the arc tangent, the sine and
+    // the cosine two units in the last place each (they are measured within 0.85): the extended
+    // steps end within |centre| / 4 + r (5.45 + |Theta| / 2) of the exact turn (a quarter of
+    // r per rounding of r, r cos and the sum, and for the angle 1.63 from the arc tangent,
+    // 0.5 from pi and a quarter of each sum's size), and the rotation within 2 L1 of it (cos
+    // Theta and sin Theta two units off, then truncated).
+    SlackPerOffset = 8 + static_cast<std::int64_t>(std::ceil(std::fabs(theta) / 2));
+    SlackCenterX = (std::abs(cx) + 3) / 4 + 2;
+    SlackCenterY = (std::abs(cy) + 3) / 4 + 2;
 }
 
 bool TKVZTurn::Settled(std::int64_t dx, std::int64_t dy, TKVZPoint& point) const {

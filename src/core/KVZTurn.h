@@ -39,7 +39,7 @@ private:
     TWide CenterX = 0; // the centre times 2^62
     TWide CenterY = 0;
     // The distance bound, in units of 2^-62: SlackCenterX + L1 * SlackPerOffset, where L1 is
-    // |dx| + |dy|; twice what the extended steps' errors and the rotation's can add up to.
+    // |dx| + |dy|: what the extended steps' errors and the rotation's can add up to.
     std::int64_t SlackPerOffset = 0;
     std::int64_t SlackCenterX = 0;
     std::int64_t SlackCenterY = 0;
