@@ -84,6 +84,21 @@ inline bool OnTheGrid(double s, double e) {
     return (e + shift) - shift == e;
 }
 
+// For a sum of squares, s and p never negative: s2 + e = s + p exactly when s >= p (Dekker's
+// fast sum, half the operations of TwoSum), which SquareSettled's first test ensures.
+template <class T> inline void FastSquareSum(T s, T p, T& s2, T& e) {
+    s2 = s + p;
+    e = p - (s2 - s);
+}
+
+// Past its first few thousand terms each square is below 2^-12 of the sum, where the product's
+// error and its 64-bit rounding fit in the margin of Near without being computed. Lane by lane
+// for vectors.
+template <class T> inline auto SquareSettled(T p, T s2, T e) {
+    constexpr double K = 1 + 1.0 / (1 << 7);
+    return (p <= 0x1p-12 * s2) & (s2 >= 0x1p-900) & (s2 + e * K == s2);
+}
+
 } // namespace Detail
 
 // a + b rounded to 64 bits, then to double: true, with the result, when double arithmetic
@@ -127,9 +142,9 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
 inline bool TrySquareSum(double s, double x, double& result) {
     const double p = x * x;
     double s2, e;
-    Detail::TwoSum(s, p, s2, e);
+    Detail::FastSquareSum(s, p, s2, e);
     result = s2;
-    if ((p <= 0x1p-12 * std::fabs(s2)) & Detail::Near<7>(s2, e)) [[likely]]
+    if (Detail::SquareSettled(p, s2, e)) [[likely]]
         return true;
     return TryProductSum(s, x, x, result);
 }
@@ -236,8 +251,8 @@ inline bool BothSums(TDoubleVector a, TDoubleVector b, TDoubleVector& s) {
 inline bool BothSquareSums(TDoubleVector s, TDoubleVector x, TDoubleVector& s2) {
     const TDoubleVector p = x * x;
     TDoubleVector e;
-    TwoSum(s, p, s2, e);
-    return Both((p <= 0x1p-12 * Magnitude(s2)) & Near<7>(s2, e));
+    FastSquareSum(s, p, s2, e);
+    return Both(SquareSettled(p, s2, e));
 }
 
 inline bool BothProductSums(TDoubleVector s, TDoubleVector x, TDoubleVector y, TDoubleVector& s2) {
