@@ -84,16 +84,21 @@ inline bool OnTheGrid(double s, double e) {
     return (e + shift) - shift == e;
 }
 
-// For a sum of squares, s and p never negative: s2 + e = s + p exactly when s >= p (Dekker's
-// fast sum, half the operations of TwoSum), which SquareSettled's first test ensures.
-template <class T> inline void FastSquareSum(T s, T p, T& s2, T& e) {
+// s2 + e = s + p exactly when |s| >= |p| (Dekker's fast sum, half the operations of TwoSum),
+// which the tests below that use e require first.
+template <class T> inline void FastSum(T s, T p, T& s2, T& e) {
     s2 = s + p;
     e = p - (s2 - s);
 }
 
-// Past its first few thousand terms each square is below 2^-12 of the sum, where the product's
-// error and its 64-bit rounding fit in the margin of Near without being computed. Lane by lane
-// for vectors.
+// Once a running sum of products has grown past 2^12 times its term, the product's error and
+// its 64-bit rounding fit in the margin of Near without being computed. Lane by lane for
+// vectors; SquareSettled for a sum of squares, where nothing is negative.
+template <class T> inline auto SmallTermSettled(T p, T s2, T e) {
+    constexpr double K = 1 + 1.0 / (1 << 7);
+    const T m = Magnitude(s2);
+    return (Magnitude(p) <= 0x1p-12 * m) & (m >= 0x1p-900) & (s2 + e * K == s2);
+}
 template <class T> inline auto SquareSettled(T p, T s2, T e) {
     constexpr double K = 1 + 1.0 / (1 << 7);
     return (p <= 0x1p-12 * s2) & (s2 >= 0x1p-900) & (s2 + e * K == s2);
@@ -114,9 +119,9 @@ inline bool TrySum(double a, double b, double& result) {
     return Detail::OnTheGrid(s, e);
 }
 
-// s + x * y, the product rounded to 64 bits, the sum to 64 bits then to double: true, with the
-// result, when double arithmetic settles it.
-inline bool TryProductSum(double s, double x, double y, double& result) {
+// s + x * y, the product rounded to 64 bits, the sum to 64 bits then to double, with the
+// product's error computed: true, with the result, when double arithmetic settles it.
+inline bool TryProductSumExactly(double s, double x, double y, double& result) {
     using Detail::TwoSum;
     const double p = x * y;
     // Far enough from the bottom of the range for every partial product below to be exact;
@@ -136,17 +141,28 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
     return (std::fabs(p) <= std::fabs(s2)) & Detail::Near<7>(s2, d);
 }
 
-// s + x * x, as TryProductSum: a square's running sum only grows, so that past its first few
-// thousand terms each is below 2^-12 of the sum, where the product's error and its 64-bit
-// rounding fit in the margin of Near without being computed.
+// The same, first without the product's error, which a sum that has grown past its terms
+// leaves out.
+inline bool TryProductSum(double s, double x, double y, double& result) {
+    const double p = x * y;
+    double s2, e;
+    Detail::FastSum(s, p, s2, e);
+    result = s2;
+    if (Detail::SmallTermSettled(p, s2, e)) [[likely]]
+        return true;
+    return TryProductSumExactly(s, x, y, result);
+}
+
+// s + x * x, as TryProductSum: a square's running sum only grows, past its terms after its first
+// few thousand.
 inline bool TrySquareSum(double s, double x, double& result) {
     const double p = x * x;
     double s2, e;
-    Detail::FastSquareSum(s, p, s2, e);
+    Detail::FastSum(s, p, s2, e);
     result = s2;
     if (Detail::SquareSettled(p, s2, e)) [[likely]]
         return true;
-    return TryProductSum(s, x, x, result);
+    return TryProductSumExactly(s, x, x, result);
 }
 
 [[gnu::noinline]] inline double SumInExtended(double a, double b) {
@@ -251,14 +267,17 @@ inline bool BothSums(TDoubleVector a, TDoubleVector b, TDoubleVector& s) {
 inline bool BothSquareSums(TDoubleVector s, TDoubleVector x, TDoubleVector& s2) {
     const TDoubleVector p = x * x;
     TDoubleVector e;
-    FastSquareSum(s, p, s2, e);
+    FastSum(s, p, s2, e);
     return Both(SquareSettled(p, s2, e));
 }
 
 inline bool BothProductSums(TDoubleVector s, TDoubleVector x, TDoubleVector y, TDoubleVector& s2) {
     const TDoubleVector p = x * y;
-    const TDoubleVector pe = ProductError(x, y, p);
     TDoubleVector e;
+    FastSum(s, p, s2, e);
+    if (Both(SmallTermSettled(p, s2, e))) [[likely]]
+        return true;
+    const TDoubleVector pe = ProductError(x, y, p);
     TwoSum(s, p, s2, e);
     const TDoubleVector m = Magnitude(p);
     return Both((m >= 0x1p-900) & (m <= Magnitude(s2)) & Near<7>(s2, e + pe));
