@@ -59,25 +59,28 @@ if [ -n "${KVZ_WEB_SCREENSHOT:-}" ]; then
 fi
 (cd tests/web && node --test page.test.mjs)
 
-echo "== timings: browser (median, click to picture) beside the native core (benchmark)"
-./build/src/web/kvz_web_bench --benchmark_format=json --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true >build-web/native.json 2>/dev/null
+echo "== timings: browser beside the native core (benchmark), medians (minimums)"
+./build/src/web/kvz_web_bench --benchmark_format=json --benchmark_repetitions=7 \
+  >build-web/native.json 2>/dev/null
 node - "$KVZ_WEB_TIMINGS" build-web/native.json <<'JS'
 const fs = require("fs");
 const [browserFile, nativeFile] = process.argv.slice(2);
 const browser = JSON.parse(fs.readFileSync(browserFile, "utf8"));
-const native = {};
+const runs = {};
 for (const b of JSON.parse(fs.readFileSync(nativeFile, "utf8")).benchmarks) {
-  if (b.aggregate_name !== "median") continue;
+  if (b.run_type !== "iteration") continue;
   const [, kind, points] = b.run_name.match(/BM_Web(?:Axis\/)?(\w+?)\/(\d+)$/) || [];
-  if (kind) native[`${kind}/${points}`] = b.real_time;
+  if (kind) (runs[`${kind}/${points}`] ||= []).push(b.real_time);
 }
+const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(2)} ms`;
 for (const points of Object.keys(browser))
-  for (const [name, { Click, Handler }] of Object.entries(browser[points])) {
-    const own = native[`${name}/${points}`];
-    const ms = (value) => `${value.toFixed(2).padStart(8)} ms`;
-    console.log(`  ${name.padEnd(5)} ${String(points).padStart(7)} points: browser ${ms(Click)} ` +
-      `from the click, ${ms(Handler)} in the handler; native ${own === undefined ? "?" : ms(own)}` +
-      (own ? `; ratio ${(Click / own).toFixed(1)} (${(Handler / own).toFixed(1)})` : ""));
+  for (const [name, t] of Object.entries(browser[points])) {
+    const own = runs[`${name}/${points}`];
+    const median = own && Median(own), min = own && Math.min(...own);
+    console.log(`  ${name.padEnd(5)} ${String(points).padStart(7)} points: browser ` +
+      `${ms(t.Click)} (${ms(t.MinClick)}) from the click, ${ms(t.Handler)} (${ms(t.MinHandler)}) ` +
+      `in the handler; native ${own ? `${ms(median)} (${ms(min)})` : "?"}` +
+      (own ? `; ratio ${(t.Click / median).toFixed(1)} (${(t.MinClick / min).toFixed(1)})` : ""));
   }
 JS

@@ -481,8 +481,9 @@ describe("memory", () => {
 });
 
 describe("timings", () => {
-  // Medians of the milliseconds from the click to the picture, reported beside the native
-  // core's; the bounds here only catch a page that hangs.
+  // Medians and minimums of the milliseconds from the click to the picture, reported beside the
+  // native core's (on a shared machine the minimum is the figure least moved by other work);
+  // the bounds here only catch a page that hangs.
   const timings = {};
   after(() => {
     if (process.env.KVZ_WEB_TIMINGS)
@@ -491,7 +492,7 @@ describe("timings", () => {
 
   const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-  // The medians from the click event and from the handler's start to the picture.
+  // The medians and minimums from the click event and from the handler's start to the picture.
   async function Measure(page, id, repeats) {
     const fromClick = [];
     const fromHandler = [];
@@ -501,12 +502,15 @@ describe("timings", () => {
       fromClick.push(result.Milliseconds);
       fromHandler.push(result.HandlerMilliseconds);
     }
-    return { Click: Median(fromClick), Handler: Median(fromHandler) };
+    return {
+      Click: Median(fromClick), Handler: Median(fromHandler),
+      MinClick: Math.min(...fromClick), MinHandler: Math.min(...fromHandler),
+    };
   }
 
   for (const { points, repeats, bound } of [
     { points: 1000, repeats: 21, bound: 1000 },
-    { points: 1000000, repeats: 5, bound: 120000 },
+    { points: 1000000, repeats: 7, bound: 120000 },
   ]) {
     test(`Trace, ACP and AFD at ${points} points per cloud`, { timeout: 600000 }, async () => {
       const { page } = await Open();
