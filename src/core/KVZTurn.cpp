@@ -77,8 +77,8 @@ TKVZTurn::TKVZTurn(const TKVZEllipse& ellipse) : Ellipse(ellipse) {
     Sin = FloatTrunc(sine * static_cast<TExtended>(Scale));
     const auto cx = static_cast<std::int64_t>(ellipse.Center.X);
     const auto cy = static_cast<std::int64_t>(ellipse.Center.Y);
-    CenterX = static_cast<TWide>(cx) << 62;
-    CenterY = static_cast<TWide>(cy) << 62;
+    CenterX = static_cast<TWide>(cx) * (TWide{1} << 62);
+    CenterY = static_cast<TWide>(cy) * (TWide{1} << 62);
     // In units of 2^-62, with L1 = |dx| + |dy| >= r, and allowing the arc tangent, the sine and
     // the cosine two units in the last place each (they are measured within 0.85): the extended
     // steps end within |centre| / 4 + r (5.45 + |Theta| / 2) of the exact turn (a quarter of
