@@ -52,6 +52,7 @@ echo "== browser"
 export KVZ_WEB_SITE=$root/$site
 export KVZ_WEB_REFERENCE=$root/build/src/web/kvz_web_reference
 export KVZ_WEB_TIMINGS=$root/build-web/timings.json
+export KVZ_WEB_NATIVE_BENCH=$root/build/src/web/kvz_web_bench
 rm -f "$KVZ_WEB_TIMINGS"
 if [ -n "${KVZ_WEB_SCREENSHOT:-}" ]; then
   KVZ_WEB_SCREENSHOT=$(realpath -m "$KVZ_WEB_SCREENSHOT")
@@ -81,6 +82,7 @@ for (const points of Object.keys(browser))
     console.log(`  ${name.padEnd(5)} ${String(points).padStart(7)} points: browser ` +
       `${ms(t.Click)} (${ms(t.MinClick)}) from the click, ${ms(t.Handler)} (${ms(t.MinHandler)}) ` +
       `in the handler; native ${own ? `${ms(median)} (${ms(min)})` : "?"}` +
-      (own ? `; ratio ${(t.Click / median).toFixed(1)} (${(t.MinClick / min).toFixed(1)})` : ""));
+      (own ? `; ratio ${(t.Click / median).toFixed(1)} (${(t.MinClick / min).toFixed(1)})` : "") +
+      (t.PairedRatio ? `; paired press by press ${t.PairedRatio.toFixed(1)}` : ""));
   }
 JS

@@ -13,6 +13,9 @@ import { StartServer } from "./server.mjs";
 
 const Site = process.env.KVZ_WEB_SITE;
 const Reference = process.env.KVZ_WEB_REFERENCE;
+// The native benchmark of the page's presses (kvz_web_bench), when set: each timed press in the
+// browser is then followed by a run of the same press natively.
+const NativeBench = process.env.KVZ_WEB_NATIVE_BENCH;
 const Chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const Width = 473;
 const Height = 369;
@@ -483,7 +486,9 @@ describe("memory", () => {
 describe("timings", () => {
   // Medians and minimums of the milliseconds from the click to the picture, reported beside the
   // native core's (on a shared machine the minimum is the figure least moved by other work);
-  // the bounds here only catch a page that hangs.
+  // the bounds here only catch a page that hangs. With KVZ_WEB_NATIVE_BENCH, every press at
+  // 10^6 points is paired with the same press run natively right after it, so that both meet
+  // the same load from the machine's other work, and the ratio is the median of the pairs' ratios.
   const timings = {};
   after(() => {
     if (process.env.KVZ_WEB_TIMINGS)
@@ -492,19 +497,33 @@ describe("timings", () => {
 
   const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-  // The medians and minimums from the click event and from the handler's start to the picture.
-  async function Measure(page, id, repeats) {
+  // The native press's milliseconds, the median of a few runs in one process.
+  function NativeMilliseconds(name, points) {
+    const filter = `^BM_Web${name === "Trace" ? "" : "Axis/"}${name}/${points}$`;
+    const run = spawnSync(NativeBench, [`--benchmark_filter=${filter}`, "--benchmark_format=json",
+      "--benchmark_min_time=0.1"], { encoding: "utf8" });
+    assert.equal(run.status, 0, run.stderr);
+    return JSON.parse(run.stdout).benchmarks[0].real_time;
+  }
+
+  // The medians and minimums from the click event and from the handler's start to the picture,
+  // and, paired, the median ratio to the native press.
+  async function Measure(page, name, id, points, repeats, paired) {
     const fromClick = [];
     const fromHandler = [];
+    const ratios = [];
     for (let i = 0; i < repeats; i++) {
       const result = await Click(page, id);
       assert.equal(result.Succeeded, true, `${id} failed`);
       fromClick.push(result.Milliseconds);
       fromHandler.push(result.HandlerMilliseconds);
+      if (paired && NativeBench)
+        ratios.push(result.Milliseconds / NativeMilliseconds(name, points));
     }
     return {
       Click: Median(fromClick), Handler: Median(fromHandler),
       MinClick: Math.min(...fromClick), MinHandler: Math.min(...fromHandler),
+      ...(ratios.length ? { PairedRatio: Median(ratios) } : {}),
     };
   }
 
@@ -517,7 +536,7 @@ describe("timings", () => {
       await SetTexts(page, { eNbPoints: String(points) });
       const row = {};
       for (const [name, id] of [["Trace", "ButtonTrace"], ["ACP", "ButtonACP"], ["AFD", "ButtonAFD"]]) {
-        row[name] = await Measure(page, id, repeats);
+        row[name] = await Measure(page, name, id, points, repeats, points > 1000);
         assert.ok(row[name].Click < bound, `${name} took ${row[name].Click} ms`);
       }
       timings[points] = row;
