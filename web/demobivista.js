@@ -150,6 +150,9 @@ if (Core._KVZWebCreate(Seed()) === 1)
   Paint();
 else
   ShowError(Core.UTF8ToString(Core._KVZWebMessage()));
+// Once the start-up picture is up, the presses run once out of sight, so that the first click
+// finds their code compiled.
+setTimeout(() => Core._KVZWebWarmUp(), 0);
 Busy = false;
 Root.classList.remove("busy");
 Root.dataset.ready = "true";

@@ -2,6 +2,8 @@
 
 #include "KVZWebSession.h"
 
+#include <initializer_list>
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 #define KVZ_EXPORT EMSCRIPTEN_KEEPALIVE
@@ -39,6 +41,18 @@ KVZ_EXPORT void KVZWebSetSeparator(const char* separator) {
 
 KVZ_EXPORT int KVZWebPress(int button) {
     return Session().Press(Button(button)) ? 1 : 0;
+}
+
+// The three presses once, at the default texts, on a session of its own: the browser then has
+// their code compiled before the user's first click, which would otherwise take about ten times
+// as long as the next ones. The page's session is left as it was.
+KVZ_EXPORT void KVZWebWarmUp() {
+    TKVZWebSession session;
+    session.Create(1);
+    session.SetSeparator(",");
+    for (const TKVZButton button : {TKVZButton::Trace, TKVZButton::ACP, TKVZButton::AFD})
+        session.Press(button);
+    session.Rgba();
 }
 
 KVZ_EXPORT double KVZWebWorkload(int button) {

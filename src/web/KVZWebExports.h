@@ -10,6 +10,8 @@ int KVZWebCreate(std::uint32_t seed);
 void KVZWebSetText(int field, const char* text);
 void KVZWebSetSeparator(const char* separator);
 int KVZWebPress(int button);
+// Runs the three presses once on a session of its own, so that their code is ready.
+void KVZWebWarmUp();
 double KVZWebWorkload(int button);
 const char* KVZWebMessage();
 // Width() * Height() * 4 bytes, R, G, B, A per pixel, row by row; valid until the next call.
