@@ -81,10 +81,11 @@ TKVZTurn::TKVZTurn(const TKVZEllipse& ellipse) : Ellipse(ellipse) {
     CenterY = static_cast<TWide>(cy) * (TWide{1} << 62);
     // In units of 2^-62, with L1 = |dx| + |dy| >= r, and allowing the arc tangent, the sine and
     // the cosine two units in the last place each (they are measured within 0.85): the extended
-    // steps end within |centre| / 4 + r (5.45 + |Theta| / 2) of the exact turn (a quarter of
-    // r per rounding of r, r cos and the sum, and for the angle 1.63 from the arc tangent,
-    // 0.5 from pi and a quarter of each sum's size), and the rotation within 2 L1 of it (cos
-    // Theta and sin Theta two units off, then truncated).
+    // steps end within |centre| / 4 + r (4.95 + |Theta| / 2) of the exact turn (a quarter of
+    // r for each rounding of r, r cos and the sum, r for the cosine, and for the angle 1.13
+    // from the arc tangent and the quotient, 0.5 from pi and a quarter of each sum's size),
+    // and the rotation within 2 L1 of it (cos Theta and sin Theta two units off, then
+    // truncated). The slack below covers both with a little to spare.
     SlackPerOffset = 8 + static_cast<std::int64_t>(std::ceil(std::fabs(theta) / 2));
     SlackCenterX = (std::abs(cx) + 3) / 4 + 2;
     SlackCenterY = (std::abs(cy) + 3) / 4 + 2;
