@@ -152,28 +152,27 @@ TEST(Trace, MarksTruncateTheSumAndClip) {
 }
 
 // Each mark pixel at the truncation of the coordinate plus the offset, both summed in
-// TExtended: at and around whole numbers, on both sides of zero, and for values so small that
-// the sum with 1 is rounded.
+// TExtended: at and around whole numbers, on both sides of zero, for values so small that the
+// sum with 1 is rounded, and at the edges past which a mark leaves the 6 x 6 bitmap.
 TEST(Trace, MarksTruncateTheExtendedSum) {
-    const double values[] = {0,       -0.0,          0.5,           -0.5,        1,
-                             -1,      1 - 0x1p-53,   -1 + 0x1p-53,  2 - 0x1p-52, -2 + 0x1p-52,
-                             0x1p-11, -0x1p-11,      0x1p-12,       -0x1p-70,    3.999999999,
-                             -0.25,   4.5 + 0x1p-50, 0x1p62 - 1024, -0x1p62,     0x1p62};
+    const double values[] = {
+        0,           -0.0,          0.5,           -0.5,         1,        -1,
+        1 - 0x1p-53, -1 + 0x1p-53,  2 - 0x1p-52,   -2 + 0x1p-52, -2,       7,
+        7 - 0x1p-50, 0x1p-11,       -0x1p-11,      0x1p-12,      -0x1p-70, 3.999999999,
+        -0.25,       4.5 + 0x1p-50, 0x1p62 - 1024, -0x1p62,      0x1p62};
     const TExtendedPrecision precision;
-    for (const double x : values)
-        for (const TKVZMarkStyle& style : {Cloud1Style, Cloud2Style}) {
-            TKVZPoint p;
-            p.X = x;
-            p.Y = 3 - x;
-            TKVZBitmap got(6, 6), expected(6, 6);
-            PlotMark(got, p, style);
-            for (const auto& o : style.Offsets)
-                expected.SetPixel(FloatTrunc(static_cast<TExtended>(p.X) + o[0]),
-                                  FloatTrunc(static_cast<TExtended>(p.Y) + o[1]), style.Color);
-            EXPECT_EQ(std::vector<std::uint32_t>(got.Rgb32(), got.Rgb32() + 36),
-                      std::vector<std::uint32_t>(expected.Rgb32(), expected.Rgb32() + 36))
-                << x;
-        }
+    for (const double v : values)
+        for (const TKVZPoint p : {TKVZPoint{v, 3 - v}, TKVZPoint{v, 2.5}, TKVZPoint{2.5, v}})
+            for (const TKVZMarkStyle& style : {Cloud1Style, Cloud2Style}) {
+                TKVZBitmap got(6, 6), expected(6, 6);
+                PlotMark(got, p, style);
+                for (const auto& o : style.Offsets)
+                    expected.SetPixel(FloatTrunc(static_cast<TExtended>(p.X) + o[0]),
+                                      FloatTrunc(static_cast<TExtended>(p.Y) + o[1]), style.Color);
+                EXPECT_EQ(std::vector<std::uint32_t>(got.Rgb32(), got.Rgb32() + 36),
+                          std::vector<std::uint32_t>(expected.Rgb32(), expected.Rgb32() + 36))
+                    << p.X << ", " << p.Y;
+            }
 }
 
 TEST(Trace, LargeCloudsMatchPointByPointSampling) {

@@ -126,6 +126,17 @@ bool TruncatedSums(double x, std::int64_t (&sums)[3]) {
     return true;
 }
 
+// True when no pixel within one of the point lies on the bitmap and none of their truncations
+// can fault: x - 1, x and x + 1 all truncate below 0 or to the width or beyond, or the same
+// for y, with both well inside the range of truncation.
+bool OffBitmap(const TKVZBitmap& bitmap, const TKVZPoint& point) {
+    const double x = point.X, y = point.Y;
+    if (!(std::fabs(x) < 0x1p62 && std::fabs(y) < 0x1p62))
+        return false;
+    return x <= -2 || y <= -2 || x >= static_cast<double>(bitmap.Width()) + 1 ||
+           y >= static_cast<double>(bitmap.Height()) + 1;
+}
+
 // True when every pixel of the mark lies within one pixel of the point in both directions.
 bool NearMark(const TKVZMarkStyle& style) {
     return std::all_of(style.Offsets.begin(), style.Offsets.end(),
@@ -231,12 +242,11 @@ void PlotMark(TKVZBitmap& bitmap, const TKVZPoint& point, const TKVZMarkStyle& s
     // A mark within one pixel of a point where x + i is exact in TExtended for i = -1, 0, 1
     // (x = 0 or 2^-11 <= |x| < 2^62): no truncation can fault, and each is that of the real sum,
     // found in integers. Each of the three columns and rows is truncated once, not once per pixel.
+    const bool near = NearMark(style);
+    if (near && OffBitmap(bitmap, point))
+        return;
     std::int64_t columns[3], rows[3];
-    if (NearMark(style) && TruncatedSums(point.X, columns) && TruncatedSums(point.Y, rows)) {
-        // The columns and rows ascend: a mark wholly off the bitmap sets nothing.
-        if (columns[2] < 0 || rows[2] < 0 || columns[0] >= bitmap.Width() ||
-            rows[0] >= bitmap.Height())
-            return;
+    if (near && TruncatedSums(point.X, columns) && TruncatedSums(point.Y, rows)) {
         for (const auto& offset : style.Offsets)
             bitmap.SetPixel(columns[offset[0] + 1], rows[offset[1] + 1], style.Color);
         return;
