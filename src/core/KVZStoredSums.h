@@ -95,13 +95,10 @@ template <class T> inline void FastSum(T s, T p, T& s2, T& e) {
 // its 64-bit rounding fit in the margin of Near without being computed. Lane by lane for
 // vectors; SquareSettled for a sum of squares, where nothing is negative.
 template <class T> inline auto SmallTermSettled(T p, T s2, T e) {
-    constexpr double K = 1 + 1.0 / (1 << 7);
-    const T m = Magnitude(s2);
-    return (Magnitude(p) <= 0x1p-12 * m) & (m >= 0x1p-900) & (s2 + e * K == s2);
+    return (Magnitude(p) <= 0x1p-12 * Magnitude(s2)) & Near<7>(s2, e);
 }
 template <class T> inline auto SquareSettled(T p, T s2, T e) {
-    constexpr double K = 1 + 1.0 / (1 << 7);
-    return (p <= 0x1p-12 * s2) & (s2 >= 0x1p-900) & (s2 + e * K == s2);
+    return (p <= 0x1p-12 * s2) & Near<7>(s2, e);
 }
 
 } // namespace Detail

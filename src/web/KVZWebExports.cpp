@@ -52,7 +52,6 @@ KVZ_EXPORT void KVZWebWarmUp() {
     session.SetSeparator(",");
     for (const TKVZButton button : {TKVZButton::Trace, TKVZButton::ACP, TKVZButton::AFD})
         session.Press(button);
-    session.Rgba();
 }
 
 KVZ_EXPORT double KVZWebWorkload(int button) {
