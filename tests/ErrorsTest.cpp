@@ -1,8 +1,13 @@
 #include "KVZConvert.h"
 #include "KVZErrors.h"
+#include "KVZFailure.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -55,5 +60,44 @@ TEST(ConvertError, CarriesTheTextAsTyped) {
         } catch (const EConvertError& error) {
             EXPECT_EQ(error.Text(), text);
         }
+    }
+}
+
+// Every failure maps to its error box text, whole: a NUL or another control character in a
+// typed text is a character like any other, in the message as in the text set apart.
+TEST(CurrentFailure, MapsEachFailureToItsWholeMessage) {
+    using namespace std::string_literals;
+    const std::string nul = "12\0"s
+                            "34";
+    struct TRow {
+        const char* Name;
+        std::function<void()> Raise;
+        std::string Message;
+        std::optional<std::string> Typed;
+    };
+    const TRow rows[] = {
+        {"NulInAWholeNumber", [&] { StrToInt(nul); },
+         "'" + nul + "' n'est pas une valeur entière correcte.", nul},
+        {"NulInAReal", [&] { StrToFloat(nul, ","); },
+         "'" + nul + "' n'est pas une valeur en virgule flottante correcte.", nul},
+        {"ControlCharacters", [] { StrToInt("\x01\x1b\x7f"); },
+         "'\x01\x1b\x7f' n'est pas une valeur entière correcte.", "\x01\x1b\x7f"},
+        {"Math", [] { throw EZeroDivide(); }, "Division par zéro en virgule flottante.",
+         std::nullopt},
+        {"Range", [] { throw ERangeError(); }, "Erreur de vérification d'étendue.", std::nullopt},
+        {"OutOfMemory", [] { throw std::bad_alloc(); }, "Mémoire insuffisante.", std::nullopt},
+        {"OtherStandard", [] { throw std::runtime_error("autre"); }, "autre.", std::nullopt},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKVZFailure failure;
+        try {
+            row.Raise();
+            ADD_FAILURE() << "no failure";
+        } catch (...) {
+            failure = CurrentFailure();
+        }
+        EXPECT_EQ(failure.Message, row.Message);
+        EXPECT_EQ(failure.Typed, row.Typed);
     }
 }

@@ -22,7 +22,7 @@ template <class F> std::string FaultOf(F&& f) {
     try {
         f();
     } catch (const EKVZError& error) {
-        return error.what();
+        return error.Message();
     }
     return "";
 }

@@ -4,11 +4,7 @@
 #include "ErrorBox.h"
 #include "ErrorText.h"
 #include "FrameFitter.h"
-#include "KVZAnalyses.h"
-#include "KVZConvert.h"
-#include "KVZErrors.h"
-#include "KVZFloat.h"
-#include "KVZTrace.h"
+#include "KVZFailure.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -24,7 +20,6 @@
 
 #include <chrono>
 #include <limits>
-#include <new>
 
 namespace {
 
@@ -180,57 +175,42 @@ TKVZTexts TForm1::Texts() const {
 }
 
 void TForm1::ButtonTraceClick() {
-    RunHandler([this] {
-        if (!Actions.Ready())
-            return;
-        Actions.Trace(Texts(), Separator, PaintBox1->width(), PaintBox1->height());
-        PaintBox1->repaint();
-    });
+    RunAction(TKVZAction::Trace);
 }
 
 void TForm1::ButtonACPClick() {
-    RunHandler([this] {
-        if (!Actions.Ready())
-            return;
-        Actions.ACP();
-        PaintBox1->repaint();
-    });
+    RunAction(TKVZAction::ACP);
 }
 
 void TForm1::ButtonAFDClick() {
-    RunHandler([this] {
-        if (!Actions.Ready())
-            return;
-        Actions.AFD();
-        PaintBox1->repaint();
+    RunAction(TKVZAction::AFD);
+}
+
+void TForm1::RunAction(TKVZAction action) {
+    RunHandler([this, action] {
+        if (Actions.Run(action, Texts(), Separator, PaintBox1->width(), PaintBox1->height()))
+            PaintBox1->repaint();
     });
 }
 
 // Every handler's failure ends it where it occurred and is shown once; nothing crosses the
 // event loop.
 void TForm1::RunHandler(const std::function<void()>& body) {
-    QString message;
+    TKVZFailure failure;
     try {
         TBusyCursor busy;
         body();
         return;
-    } catch (const EConvertError& refused) {
-        message = IsolateQuotedText(QString::fromUtf8(refused.what()),
-                                    QString::fromStdString(refused.Text()));
-    } catch (const EKVZError& error) {
-        message = QString::fromUtf8(error.what());
-    } catch (const std::bad_alloc&) {
-        message = QString::fromUtf8(OutOfMemoryMessage);
-    } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = CurrentFailure();
     }
-    ShowError(message);
+    const QString message = QString::fromStdString(failure.Message);
+    ShowError(failure.Typed ? IsolateQuotedText(message, QString::fromStdString(*failure.Typed))
+                            : message);
 }
 
 void TForm1::ShowError(const QString& message) {
-    TErrorBox box(QString::fromUtf8(ApplicationTitle),
-                  QString::fromStdString(ErrorBoxText(message.toStdString())),
-                  isVisible() ? this : nullptr);
+    TErrorBox box(QString::fromUtf8(ApplicationTitle), message, isVisible() ? this : nullptr);
     if (ErrorBoxRunner)
         ErrorBoxRunner(box);
     else

@@ -97,6 +97,7 @@ private:
     void PaintPaint(QPainter& painter);
     void ReadDecimalSeparator();
     TKVZTexts Texts() const;
+    void RunAction(TKVZAction action);
     void RunHandler(const std::function<void()>& body);
     void ShowError(const QString& message);
 };

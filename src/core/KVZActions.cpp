@@ -17,6 +17,24 @@ TKVZTexts DefaultTexts() {
     return {"1000", "150", "150", "100", "250", "100", "100", "20", "30", "0,5", "2,0"};
 }
 
+bool TKVZActions::Run(TKVZAction action, const TKVZTexts& texts, std::string_view separator,
+                      int width, int height) {
+    if (!Ready())
+        return false;
+    switch (action) {
+    case TKVZAction::Trace:
+        Trace(texts, separator, width, height);
+        break;
+    case TKVZAction::ACP:
+        ACP();
+        break;
+    case TKVZAction::AFD:
+        AFD();
+        break;
+    }
+    return true;
+}
+
 void TKVZActions::FormCreate(std::uint32_t seed, int width, int height) {
     Random.Seed(seed);
 

@@ -35,6 +35,11 @@ TKVZTexts DefaultTexts();
 inline constexpr int PictureWidth = 473;
 inline constexpr int PictureHeight = 369;
 
+// The window's buttons, in tab order; each shell makes one button per action.
+enum class TKVZAction { Trace, ACP, AFD };
+inline constexpr std::array<TKVZAction, 3> AllActions = {TKVZAction::Trace, TKVZAction::ACP,
+                                                         TKVZAction::AFD};
+
 // What a window over the core owns (the bitmap, the two ellipses, the two clouds, the
 // generator) and the three button actions on it. Each action raises the core's exceptions
 // and leaves done what it did before the failing step.
@@ -43,6 +48,11 @@ public:
     // Seeds the generator, makes the start-up bitmap with its two axis lines and creates the
     // ellipses and the empty clouds.
     void FormCreate(std::uint32_t seed, int width = PictureWidth, int height = PictureHeight);
+
+    // Runs one button's action: the one way in for a shell. False when nothing ran because
+    // creation had failed; otherwise true, or the action's exception.
+    bool Run(TKVZAction action, const TKVZTexts& texts, std::string_view separator,
+             int width = PictureWidth, int height = PictureHeight);
 
     // Reads the texts into the ellipses, replaces the bitmap by a blank one of the given size,
     // empties the clouds and samples both of them.

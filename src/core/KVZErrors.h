@@ -5,18 +5,24 @@
 #include <string_view>
 #include <utility>
 
-// Every failure that reaches the user: its what() is the exact French message (UTF-8)
-// that the window shows in its error box.
+// Every failure that reaches the user: Message() is the exact French message (UTF-8) that the
+// window shows in its error box. what() holds it too, but as a C string it ends at a NUL that a
+// typed text may carry; Message() is always whole.
 class EKVZError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EKVZError(const std::string& message)
+        : std::runtime_error(message), FMessage(message) {}
+    const std::string& Message() const { return FMessage; }
+
+private:
+    std::string FMessage;
 };
 
 // A text that does not convert to a number: the message names it, and Text() is the text as
 // typed, so that a window can set it apart from the words around it.
 class EConvertError : public EKVZError {
 public:
-    explicit EConvertError(const std::string& message, std::string text = {})
+    explicit EConvertError(const std::string& message, std::string text)
         : EKVZError(message), FText(std::move(text)) {}
     const std::string& Text() const { return FText; }
 

@@ -18,8 +18,8 @@ TKVZWebSession& Session() {
     return session;
 }
 
-TKVZButton Button(int button) {
-    return button == 1 ? TKVZButton::ACP : button == 2 ? TKVZButton::AFD : TKVZButton::Trace;
+TKVZAction Action(int button) {
+    return button == 1 ? TKVZAction::ACP : button == 2 ? TKVZAction::AFD : TKVZAction::Trace;
 }
 
 } // namespace
@@ -40,7 +40,7 @@ KVZ_EXPORT void KVZWebSetSeparator(const char* separator) {
 }
 
 KVZ_EXPORT int KVZWebPress(int button) {
-    return Session().Press(Button(button)) ? 1 : 0;
+    return Session().Press(Action(button)) ? 1 : 0;
 }
 
 // The three presses once, at the default texts, on a session of its own: the browser then has
@@ -50,12 +50,12 @@ KVZ_EXPORT void KVZWebWarmUp() {
     TKVZWebSession session;
     session.Create(1);
     session.SetSeparator(",");
-    for (const TKVZButton button : {TKVZButton::Trace, TKVZButton::ACP, TKVZButton::AFD})
-        session.Press(button);
+    for (const TKVZAction action : AllActions)
+        session.Press(action);
 }
 
 KVZ_EXPORT double KVZWebWorkload(int button) {
-    return static_cast<double>(Session().Workload(Button(button)));
+    return static_cast<double>(Session().Workload(Action(button)));
 }
 
 KVZ_EXPORT const char* KVZWebMessage() {

@@ -2,6 +2,7 @@
 
 #include "KVZConvert.h"
 #include "KVZErrors.h"
+#include "KVZFailure.h"
 
 #include <bit>
 #include <cstring>
@@ -15,12 +16,8 @@ template <class TBody> bool TKVZWebSession::Run(TBody body) {
         body();
         FMessage.clear();
         return true;
-    } catch (const EKVZError& error) {
-        FMessage = ErrorBoxText(error.what());
-    } catch (const std::bad_alloc&) {
-        FMessage = ErrorBoxText(OutOfMemoryMessage);
-    } catch (const std::exception& error) {
-        FMessage = ErrorBoxText(error.what());
+    } catch (...) {
+        FMessage = CurrentFailure().Message;
     }
     return false;
 }
@@ -38,26 +35,14 @@ void TKVZWebSession::SetSeparator(std::string separator) {
     Separator = separator.empty() ? std::string(".") : std::move(separator);
 }
 
-bool TKVZWebSession::Press(TKVZButton button) {
-    return Run([&] {
-        switch (button) {
-        case TKVZButton::Trace:
-            FActions.Trace(Texts, Separator);
-            break;
-        case TKVZButton::ACP:
-            FActions.ACP();
-            break;
-        case TKVZButton::AFD:
-            FActions.AFD();
-            break;
-        }
-    });
+bool TKVZWebSession::Press(TKVZAction action) {
+    return Run([&] { FActions.Run(action, Texts, Separator); });
 }
 
-std::int64_t TKVZWebSession::Workload(TKVZButton button) const {
+std::int64_t TKVZWebSession::Workload(TKVZAction action) const {
     if (!FActions.Ready())
         return 0;
-    if (button != TKVZButton::Trace)
+    if (action != TKVZAction::Trace)
         return static_cast<std::int64_t>(FActions.Cloud(1)->Count() + FActions.Cloud(2)->Count());
     try {
         const std::int32_t count = StrToInt(Texts[static_cast<std::size_t>(TKVZField::eNbPoints)]);

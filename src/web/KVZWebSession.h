@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-// The three buttons, in tab order.
-enum class TKVZButton { Trace, ACP, AFD };
-
 // The web page's window state: the core's actions, the texts the page last passed in, the
 // decimal separator, the message of the last failure and the picture as RGBA bytes.
 class TKVZWebSession {
@@ -18,11 +15,11 @@ public:
     void SetText(std::size_t field, std::string text);
     void SetSeparator(std::string separator);
     // Runs one button's handler; false when it failed, with Message() set.
-    bool Press(TKVZButton button);
+    bool Press(TKVZAction action);
 
     // How many points the press will sample or analyse, as far as the texts tell (0 when
     // they do not), so that the page can show a busy cursor before long work.
-    std::int64_t Workload(TKVZButton button) const;
+    std::int64_t Workload(TKVZAction action) const;
 
     // The error box text of the last failure.
     const std::string& Message() const { return FMessage; }

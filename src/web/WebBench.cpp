@@ -20,18 +20,18 @@ void BM_WebTrace(benchmark::State& state) {
     TKVZWebSession session;
     Prepare(session, state.range(0));
     for (auto _ : state) {
-        if (!session.Press(TKVZButton::Trace))
+        if (!session.Press(TKVZAction::Trace))
             state.SkipWithError(session.Message().c_str());
         benchmark::DoNotOptimize(session.Rgba().data());
     }
 }
 
-void BM_WebAxis(benchmark::State& state, TKVZButton button) {
+void BM_WebAxis(benchmark::State& state, TKVZAction action) {
     TKVZWebSession session;
     Prepare(session, state.range(0));
-    session.Press(TKVZButton::Trace);
+    session.Press(TKVZAction::Trace);
     for (auto _ : state) {
-        if (!session.Press(button))
+        if (!session.Press(action))
             state.SkipWithError(session.Message().c_str());
         benchmark::DoNotOptimize(session.Rgba().data());
     }
@@ -40,11 +40,11 @@ void BM_WebAxis(benchmark::State& state, TKVZButton button) {
 } // namespace
 
 BENCHMARK(BM_WebTrace)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WebAxis, ACP, TKVZButton::ACP)
+BENCHMARK_CAPTURE(BM_WebAxis, ACP, TKVZAction::ACP)
     ->Arg(1000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WebAxis, AFD, TKVZButton::AFD)
+BENCHMARK_CAPTURE(BM_WebAxis, AFD, TKVZAction::AFD)
     ->Arg(1000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);

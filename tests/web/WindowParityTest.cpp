@@ -22,14 +22,14 @@ struct TParityCase {
     std::uint32_t Seed;
     QLocale::Language Language;
     std::map<TKVZField, std::string> Texts;
-    std::vector<TKVZButton> Presses;
+    std::vector<TKVZAction> Presses;
 };
 
 void PrintTo(const TParityCase& row, std::ostream* out) {
     *out << row.Name;
 }
 
-using enum TKVZButton;
+using enum TKVZAction;
 using enum TKVZField;
 
 QLineEdit* Edit(TForm1& form, TKVZField field) {
@@ -39,8 +39,8 @@ QLineEdit* Edit(TForm1& form, TKVZField field) {
     return edits[static_cast<std::size_t>(field)];
 }
 
-void Press(TForm1& form, TKVZButton button) {
-    switch (button) {
+void Press(TForm1& form, TKVZAction action) {
+    switch (action) {
     case Trace:
         form.ButtonTraceClick();
         break;
@@ -84,9 +84,9 @@ TEST_P(WindowParityTest, SameBitmapAndMessages) {
         Edit(form, field)->setText(QString::fromStdString(text));
         session.SetText(static_cast<std::size_t>(field), text);
     }
-    for (const TKVZButton button : row.Presses) {
-        Press(form, button);
-        if (!session.Press(button))
+    for (const TKVZAction action : row.Presses) {
+        Press(form, action);
+        if (!session.Press(action))
             pageMessages.push_back(session.Message());
     }
 
