@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   fonts-dejavu-core fonts-liberation2
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils lintian appstream
   libxcb1-dev xvfb openbox x11-utils wmctrl
 )
 packages+=("$@")
