@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and running DemoBivista need.
-# Idempotent: asks apt only for what is missing, and updates the package lists only then.
+# Idempotent: asks apt only for what is missing, and updates the package lists only then. Waits
+# while another package manager holds apt's or dpkg's lock.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   fonts-dejavu-core fonts-liberation2
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils lintian appstream
   libxcb1-dev xvfb openbox x11-utils wmctrl
 )
 packages+=("$@")
@@ -29,7 +30,26 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 
+# Another package manager may be running (a desktop's automatic updates, say). apt-get waits for
+# dpkg's lock by itself for up to wait_seconds; the locks it gives up on at once (the package
+# lists' and the downloads') are retried here for as long.
+wait_seconds=600
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+apt_get() {
+  local deadline=$((SECONDS + wait_seconds))
+  until "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+        apt-get -o DPkg::Lock::Timeout="$wait_seconds" "$@" 2>"$errors"; do
+    cat "$errors" >&2
+    if ! grep -q '^E: Could not get lock' "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+      return 1
+    fi
+    echo "Waiting for the other package manager to finish..." >&2
+    sleep 3
+  done
+  cat "$errors" >&2
+}
+
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"
