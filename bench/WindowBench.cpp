@@ -11,6 +11,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -50,23 +51,27 @@ void BM_ClickAFD(benchmark::State& state) {
     ClickAfterTrace(state, &TForm1::ButtonAFD);
 }
 
-// A text of state.range(0) characters that is not a whole number, in eNbPoints: the box is
-// shown and painted, then closed.
+// A text of state.range(0) characters that is not a whole number, in eNbPoints: the time
+// from the click on "Trace" to the error box shown and painted (the box is then closed).
 void BM_TraceToErrorBox(benchmark::State& state) {
     auto form = ShownForm(1000);
     form->eNbPoints->setText(QString(state.range(0) - 1, u'0') + u'x');
-    bool painted = false;
+    form->repaint(); // the edit box's own paint, which is not the box's
+    QApplication::processEvents();
+    std::chrono::steady_clock::time_point painted;
     form->ErrorBoxRunner = [&painted](QMessageBox& box) {
         box.show();
-        painted = QTest::qWaitForWindowExposed(&box);
         box.repaint();
+        painted = std::chrono::steady_clock::now();
         box.done(QMessageBox::Ok);
     };
     for (auto _ : state) {
-        painted = false;
+        painted = {};
+        const auto clicked = std::chrono::steady_clock::now();
         QTest::mouseClick(form->ButtonTrace, Qt::LeftButton);
-        if (!painted)
+        if (painted == std::chrono::steady_clock::time_point{})
             state.SkipWithError("no error box");
+        state.SetIterationTime(std::chrono::duration<double>(painted - clicked).count());
     }
 }
 
@@ -88,6 +93,7 @@ const bool Registered = [] {
     for (const std::int64_t length : {100000, 1000000, 10000000})
         benchmark::RegisterBenchmark("BM_TraceToErrorBox", BM_TraceToErrorBox)
             ->Arg(length)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     return true;
 }();
