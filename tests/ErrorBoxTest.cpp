@@ -15,7 +15,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -229,18 +228,24 @@ TEST(LongTextViewTest, ACopyGivesTheSelectedPartOfTheText) {
     TLongTextView view(text, nullptr);
     const int end = view.document()->characterCount() - 1;
     ASSERT_GT(view.document()->blockCount(), 6);
-    auto copy = [&view](int from, int to) {
+    // Removes the line ends, which the view holds as paragraph ends like its own cuts.
+    auto withoutLineEnds = [](QString s) {
+        return s.remove(u'\r').remove(u'\n').remove(QChar::ParagraphSeparator);
+    };
+    auto copy = [&](int from, int to) {
         QTextCursor cursor(view.document());
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         view.setTextCursor(cursor);
         view.copy();
-        return QApplication::clipboard()->text();
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_EQ(withoutLineEnds(copied), withoutLineEnds(cursor.selectedText()))
+            << from << "-" << to;
+        return copied;
     };
     for (const int place : {1, 3, 4, 5, 1000, 1001, 2504, 2506, 4007, 4008, 4009, end - 1}) {
         const QString before = copy(0, place);
         EXPECT_EQ(before + copy(place, end), text) << place;
-        EXPECT_LE(std::abs(before.size() - place), 8) << place;
     }
     view.selectAll();
     view.copy();
