@@ -1,14 +1,17 @@
 // The time from a click on each button to the end of its repaint, through the real window
-// (offscreen) at the default settings.
+// (offscreen) at the default settings; and from a click on "Trace" with a long refused text to
+// its error box painted.
 #include "Controls.h"
 #include "Unit1.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +51,30 @@ void BM_ClickAFD(benchmark::State& state) {
     ClickAfterTrace(state, &TForm1::ButtonAFD);
 }
 
+// A text of state.range(0) characters that is not a whole number, in eNbPoints: the time
+// from the click on "Trace" to the error box shown and painted (the box is then closed).
+void BM_TraceToErrorBox(benchmark::State& state) {
+    auto form = ShownForm(1000);
+    form->eNbPoints->setText(QString(state.range(0) - 1, u'0') + u'x');
+    form->repaint(); // the edit box's own paint, which is not the box's
+    QApplication::processEvents();
+    std::chrono::steady_clock::time_point painted;
+    form->ErrorBoxRunner = [&painted](QMessageBox& box) {
+        box.show();
+        box.repaint();
+        painted = std::chrono::steady_clock::now();
+        box.done(QMessageBox::Ok);
+    };
+    for (auto _ : state) {
+        painted = {};
+        const auto clicked = std::chrono::steady_clock::now();
+        QTest::mouseClick(form->ButtonTrace, Qt::LeftButton);
+        if (painted == std::chrono::steady_clock::time_point{})
+            state.SkipWithError("no error box");
+        state.SetIterationTime(std::chrono::duration<double>(painted - clicked).count());
+    }
+}
+
 // The default 1000 points per cloud; 10^7, three clicks each, when the environment sets
 // DEMOBIVISTA_BENCH_LARGE.
 void ClickCounts(void (*click)(benchmark::State&), const char* name) {
@@ -63,6 +90,11 @@ const bool Registered = [] {
     ClickCounts(BM_ClickTrace, "BM_ClickTrace");
     ClickCounts(BM_ClickACP, "BM_ClickACP");
     ClickCounts(BM_ClickAFD, "BM_ClickAFD");
+    for (const std::int64_t length : {100000, 1000000, 10000000})
+        benchmark::RegisterBenchmark("BM_TraceToErrorBox", BM_TraceToErrorBox)
+            ->Arg(length)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -11,13 +11,25 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QWindow>
 
+#include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <vector>
 
 namespace {
 
-const QRect OuterFrame(385, 195, 696, 480);
+// The outer frame expected on this screen (DEMOBIVISTA_TEST_FRAME, "x,y,w,h", as x11_test.sh
+// sets it for each screen), by default the one at its place.
+QRect ExpectedFrame() {
+    const QStringList v = qEnvironmentVariable("DEMOBIVISTA_TEST_FRAME").split(u',');
+    if (v.size() != 4)
+        return QRect(385, 195, 696, 480);
+    return QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+}
+
+const QRect OuterFrame = ExpectedFrame();
 
 bool OnX11() {
     return QGuiApplication::platformName() == "xcb";
@@ -117,9 +129,25 @@ protected:
 } // namespace
 
 TEST_F(X11WindowTest, OuterFrameAtItsPlaceAndSize) {
+    const qreal ratio = Form->windowHandle()->devicePixelRatio();
+    if (const char* expected = std::getenv("DEMOBIVISTA_TEST_RATIO")) {
+        EXPECT_EQ(ratio, std::stod(expected));
+    }
     EXPECT_EQ(Form->frameGeometry(), OuterFrame);
     EXPECT_NE(Form->geometry(), Form->frameGeometry()) << "no frame from the window manager";
-    EXPECT_EQ(OuterFrameFromOutside(Form->winId()), OuterFrame);
+    // In the X server's device pixels; at a ratio above 1 each edge of the frame lies within a
+    // logical pixel, since the client's edges lie on whole logical pixels and the window
+    // manager's frame need not be as wide as a whole number of them.
+    const QRect outside = OuterFrameFromOutside(Form->winId());
+    const QRect device(OuterFrame.topLeft() * ratio, OuterFrame.size() * ratio);
+    const int slack = static_cast<int>(ratio) - 1;
+    EXPECT_LE(std::abs(outside.left() - device.left()), slack) << outside << " for " << device;
+    EXPECT_LE(std::abs(outside.top() - device.top()), slack) << outside << " for " << device;
+    EXPECT_LE(std::abs(outside.right() - device.right()), slack) << outside << " for " << device;
+    EXPECT_LE(std::abs(outside.bottom() - device.bottom()), slack) << outside << " for " << device;
+    std::cout << "outer frame " << Form->frameGeometry() << ", from outside " << outside
+              << " at ratio " << ratio << " on " << Form->screen()->availableGeometry()
+              << std::endl;
 
     // It never showed at another place or size: every paint came after the fit.
     ASSERT_FALSE(Painted->Frames.empty());
@@ -127,6 +155,32 @@ TEST_F(X11WindowTest, OuterFrameAtItsPlaceAndSize) {
         EXPECT_EQ(Painted->Frames[i], OuterFrame) << "paint " << i;
         EXPECT_EQ(Painted->Sizes[i], Form->size()) << "paint " << i;
     }
+}
+
+// As the X server shows it, every pixel of the bitmap is a whole square of device pixels.
+TEST_F(X11WindowTest, EveryBitmapPixelAWholeSquareOnTheScreen) {
+    const qreal ratio = Form->windowHandle()->devicePixelRatio();
+    ASSERT_EQ(ratio, std::round(ratio));
+    const int n = static_cast<int>(ratio);
+    Form->eNbPoints->setText("300");
+    Form->ButtonTrace->click();
+    ASSERT_TRUE(Boxes.empty()) << OnlyBoxText().toStdString();
+    QApplication::processEvents();
+    QApplication::sync();
+    QTest::qWait(100);
+    const QPoint origin = Form->PaintBox1->mapTo(Form.get(), QPoint(0, 0));
+    const QImage shown = Form->screen()
+                             ->grabWindow(Form->winId(), origin.x(), origin.y(), Picture().Width(),
+                                          Picture().Height())
+                             .toImage();
+    ASSERT_EQ(shown.size(), QSize(Picture().Width() * n, Picture().Height() * n));
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if ((shown.pixel(x, y) | 0xFF000000u) !=
+                Picture().Rgb32()[y / n * Picture().Width() + x / n])
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(X11WindowTest, ALongPasteIsKeptAndConverted) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -20,8 +21,7 @@ int main(int argc, char** argv) {
             setenv("XDG_RUNTIME_DIR", folder, 0);
         }
     }
-    UseWholeScaleFactors();
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = MakeApplication(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -30,7 +30,7 @@ trap cleanup EXIT
 # points DISPLAY at it.
 start_display() {
   local number="$work/display-$1"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" 2>"$work/xvfb-$1.log" &
+  Xvfb -displayfd 3 -screen 0 "${2:-1280x800}x24" -nolisten tcp 3>"$number" 2>"$work/xvfb-$1.log" &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$number" ] && break
@@ -75,3 +75,26 @@ wait_for_window_manager
 start_display late
 DEMOBIVISTA_LATE_WM="openbox --sm-disable" "$tests" --gtest_filter='X11LateFrameTest.*'
 
+# Other screens under openbox, each scaled one of Qt's ways: the whole ratio and the outer frame
+# expected there (x,y,w,h; at ratio 2 on 1920 x 1080, 264,60 on its 960 x 540).
+screens=(
+  "1024x768   -                       1 328,195,696,480"
+  "1366x768   QT_SCALE_FACTOR=1.5     1 385,195,696,480"
+  "1366x768   QT_FONT_DPI=144         1 385,195,696,480"
+  "1280x720   QT_SCALE_FACTOR=2       1 385,195,696,480"
+  "1920x1080  -                       1 385,195,696,480"
+  "1920x1080  QT_SCALE_FACTOR=1.25    1 385,195,696,480"
+  "1920x1080  QT_SCALE_FACTOR=1.5     2 264,60,696,480"
+  "1920x1080  QT_SCREEN_SCALE_FACTORS=1.75 2 264,60,696,480"
+  "1920x1080  QT_FONT_DPI=192         2 264,60,696,480"
+)
+for entry in "${screens[@]}"; do
+  read -r size setting ratio frame <<<"$entry"
+  echo "== $size ${setting/-/at its own scale}"
+  start_display "$size-${setting//[^A-Z0-9]/}" "$size"
+  openbox --sm-disable 2>>"$work/openbox.log" &
+  pids+=($!)
+  wait_for_window_manager
+  env ${setting/#-/DEMOBIVISTA_UNSCALED=1} DEMOBIVISTA_TEST_RATIO="$ratio" DEMOBIVISTA_TEST_FRAME="$frame" \
+    "$tests" --gtest_filter='X11WindowTest.OuterFrame*:X11WindowTest.EveryBitmapPixel*'
+done

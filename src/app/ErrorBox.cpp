@@ -1,13 +1,30 @@
 #include "ErrorBox.h"
 
+#include "LongTextView.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
-#include <QPlainTextEdit>
 #include <QScreen>
 
 #include <climits>
+
+namespace {
+
+// Beyond this many characters a message is not measured, which would lay it out whole: a
+// label of the view's size holds far fewer.
+constexpr qsizetype MeasuredLength = 4000;
+
+bool FitsALabel(const QString& message, const QFont& font, QSize room) {
+    if (message.size() > MeasuredLength)
+        return false;
+    const QRect needed = QFontMetrics(font).boundingRect(
+        QRect(0, 0, room.width(), INT_MAX / 2), Qt::TextWordWrap | Qt::TextExpandTabs, message);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+} // namespace
 
 TErrorBox::TErrorBox(const QString& title, const QString& message, QWidget* parent)
     : QMessageBox(QMessageBox::Critical, title, QString(), QMessageBox::Ok, parent) {
@@ -22,20 +39,12 @@ TErrorBox::TErrorBox(const QString& title, const QString& message, QWidget* pare
         return;
     // The label grows with its text and would leave the screen; the view stays this size.
     const QRect available = screen->availableGeometry();
-    const int maxWidth = qMin(500, available.width() / 2);
-    const int maxHeight = available.height() / 3;
-    const QRect needed = QFontMetrics(label->font())
-                             .boundingRect(QRect(0, 0, maxWidth, INT_MAX / 2),
-                                           Qt::TextWordWrap | Qt::TextExpandTabs, message);
-    if (needed.width() <= maxWidth && needed.height() <= maxHeight)
+    const QSize viewSize(qMin(500, available.width() / 2), available.height() / 3);
+    if (FitsALabel(message, label->font(), viewSize))
         return;
 
-    TextView = new QPlainTextEdit(this);
-    TextView->setReadOnly(true);
-    TextView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    TextView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    TextView->setPlainText(message);
-    TextView->setFixedSize(maxWidth, maxHeight);
+    TextView = new TLongTextView(message, this);
+    TextView->setFixedSize(viewSize);
     TextView->setAccessibleName(title);
     if (layout() != nullptr)
         delete layout()->replaceWidget(label, TextView);

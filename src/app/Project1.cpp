@@ -5,14 +5,13 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    UseWholeScaleFactors();
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = MakeApplication(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     int exitCode = 0;
     {
         TForm1 Form1;
         Form1.show();
-        exitCode = application.exec();
+        exitCode = application->exec();
     }
     return exitCode;
 }

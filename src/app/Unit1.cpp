@@ -5,6 +5,7 @@
 #include "ErrorText.h"
 #include "FrameFitter.h"
 #include "KVZFailure.h"
+#include "Placement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -23,8 +25,7 @@
 
 namespace {
 
-// The outer frame at start-up, frame included, and the client area that holds every control.
-const QRect FrameGeometry(385, 195, 696, 480);
+// The client area that holds every control.
 const QSize ClientSize(688, 446);
 
 QFont WindowFont() {
@@ -61,9 +62,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFont(WindowFont());
     CreateControls();
     NameForScreenReaders();
-    move(FrameGeometry.topLeft());
-    resize(FrameGeometry.size());
-    Fitter = new TFrameFitter(this, FrameGeometry);
+    const QScreen* screen = QGuiApplication::screenAt(StartFrame.topLeft());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect outer =
+        screen != nullptr ? NearestOnScreen(StartFrame, screen->availableGeometry()) : StartFrame;
+    move(outer.topLeft());
+    resize(outer.size());
+    Fitter = new TFrameFitter(this, outer);
     ReadDecimalSeparator();
     RunHandler([this] { FormCreate(); });
 }
