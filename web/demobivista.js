@@ -139,8 +139,10 @@ function FitCanvas() {
   const ratio = window.devicePixelRatio || 1;
   const room = Narrow.matches ? Client.clientWidth - 2 * NarrowMargin : Canvas.width;
   const scale = Math.max(1, Math.floor(Math.min(ratio, (room * ratio) / Canvas.width) + 1e-6));
-  const width = (Canvas.width * scale) / ratio;
-  const height = (Canvas.height * scale) / ratio;
+  // Rounded up to the 64ths of a pixel that layout counts in: rounded down, the last column
+  // of device pixels would be shared with the background.
+  const width = Math.ceil((64 * Canvas.width * scale) / ratio) / 64;
+  const height = Math.ceil((64 * Canvas.height * scale) / ratio) / 64;
   for (const style of [Canvas.style, PaintBox.style]) {
     style.width = `${width}px`;
     style.height = `${height}px`;
@@ -183,7 +185,6 @@ function ShowError(message) {
   document.getElementById("ErrorOK").focus();
   ErrorText.scrollTop = 0;
   if (ErrorText.classList.contains("long")) {
-    // The pieces out of view take the height of the first, as laid out.
     const first = ErrorText.firstElementChild.getBoundingClientRect().height;
     ErrorText.style.setProperty("--piece-height", `${Math.ceil(first)}px`);
   }
