@@ -35,6 +35,8 @@ const Watch = {
 window.DemoBivista = Watch;
 
 let Core = null;
+// The query that tells when the device pixel ratio changes from the one the picture is fitted to.
+let RatioQuery = null;
 let Separator = ".";
 const Queue = [];
 let Running = false;
@@ -149,7 +151,11 @@ function FitCanvas() {
   }
   PaintBox.style.marginLeft = Narrow.matches
     ? `${Math.max(0, 8 * Math.floor((room - width) / 16))}px` : "";
-  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", FitCanvas, { once: true });
+  if (RatioQuery?.media !== `(resolution: ${ratio}dppx)`) {
+    RatioQuery?.removeEventListener("change", FitCanvas);
+    RatioQuery = matchMedia(`(resolution: ${ratio}dppx)`);
+    RatioQuery.addEventListener("change", FitCanvas);
+  }
 }
 
 // The message as text, or for a long one in pieces that the browser lays out only as they
@@ -307,7 +313,7 @@ async function Start() {
     ShowError(reply.Message);
   // Once the start-up picture is up, the presses run once out of sight, so that the first click
   // finds their code compiled.
-  setTimeout(() => Core.WarmUp(), 0);
+  setTimeout(() => Core.WarmUp().catch(() => {}), 0);
   Root.dataset.ready = "true";
   if (Queue.length > 0)
     RunQueue();
