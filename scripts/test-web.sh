@@ -2,7 +2,8 @@
 # Builds the web page and tests it in headless chromium against the core run natively; checks
 # the page's size, runs the core's golden record under node, and reports the page's timings
 # beside the native ones.
-#   KVZ_WEB_SCREENSHOT=docs/screenshot-web.png bash scripts/test-web.sh   also takes the screenshot
+#   KVZ_WEB_SCREENSHOT=docs/screenshot-web.png KVZ_WEB_PHONE_SCREENSHOT=docs/screenshot-web-phone.png \
+#     bash scripts/test-web.sh   also takes the screenshots
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,10 +20,13 @@ site=build-web/site
 rm -rf "$site"
 bash scripts/web.sh build "$site"
 ls -l "$site" | awk 'NR > 1 { printf "  %8d  %s\n", $5, $9 }'
-total=$(cat "$site"/* | wc -c)
-echo "  $total bytes in all"
-if [ "$total" -ge 1048576 ]; then
-  echo "The page's files take $total bytes, 1 MB or more" >&2
+# The page itself under 1 MB; with its icons and the service worker under 1.5 MB.
+page=$(cd "$site" && find . -type f ! -name 'icon-*' ! -name sw.js -exec cat {} + | wc -c)
+total=$(cd "$site" && find . -type f -exec cat {} + | wc -c)
+echo "  $page bytes without the icons and the service worker, $total in all"
+if [ "$page" -ge 1048576 ] || [ "$total" -ge 1572864 ]; then
+  echo "The page's files take $page bytes (1 MB at most) and $total with the icons and the" \
+    "service worker (1.5 MB at most)" >&2
   exit 1
 fi
 
@@ -48,16 +52,18 @@ else
 fi
 
 echo "== browser"
-(cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; })
+(cd tests/web && { [ -d node_modules/puppeteer-core ] && [ -d node_modules/axe-core ] ||
+  npm ci --no-audit --no-fund --loglevel=error; })
 export KVZ_WEB_SITE=$root/$site
 export KVZ_WEB_REFERENCE=$root/build/src/web/kvz_web_reference
 export KVZ_WEB_TIMINGS=$root/build-web/timings.json
 export KVZ_WEB_NATIVE_BENCH=$root/build/src/web/kvz_web_bench
 rm -f "$KVZ_WEB_TIMINGS"
-if [ -n "${KVZ_WEB_SCREENSHOT:-}" ]; then
-  KVZ_WEB_SCREENSHOT=$(realpath -m "$KVZ_WEB_SCREENSHOT")
-  export KVZ_WEB_SCREENSHOT
-fi
+for shot in KVZ_WEB_SCREENSHOT KVZ_WEB_PHONE_SCREENSHOT; do
+  if [ -n "${!shot:-}" ]; then
+    export "$shot=$(realpath -m "${!shot}")"
+  fi
+done
 (cd tests/web && node --test page.test.mjs)
 
 echo "== timings: browser beside the native core (benchmark), medians (minimums)"

@@ -2,8 +2,9 @@
 # The program as a web page: the core in WebAssembly (emscripten) with the page around it.
 #   scripts/web.sh             builds it into build-web/site and serves it on 127.0.0.1
 #                              (PORT, default 8000) for a browser to open
-#   scripts/web.sh build DIR   only builds it into DIR: the page, its script and the WebAssembly
-#                              module, with and without SIMD
+#   scripts/web.sh build DIR   only builds it into DIR: the page, its scripts, the WebAssembly
+#                              module with and without SIMD, the manifest with its icons and
+#                              the service worker that keeps them all for use offline
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,7 +16,7 @@ if [ "${1:-}" = build ]; then
   site=${2:?usage: scripts/web.sh build DIR}
 fi
 
-bash scripts/install-deps.sh emscripten node-acorn nodejs python3 >&2
+bash scripts/install-deps.sh emscripten node-acorn nodejs python3 librsvg2-bin >&2
 
 # emscripten's JavaScript optimiser needs acorn, which Debian puts outside node's own path.
 acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
@@ -33,9 +34,17 @@ emcmake cmake -S src/web -B build-web/wasm-simd -DCMAKE_BUILD_TYPE=Release \
 cmake --build build-web/wasm-simd -j8 --target kvzcore >&2
 
 mkdir -p "$site"
-cp web/index.html web/style.css web/demobivista.js "$site"/
+cp web/index.html web/style.css web/demobivista.js web/kvzengine.js web/kvzworker.js \
+  web/manifest.webmanifest "$site"/
 cp build-web/wasm/kvzcore.mjs build-web/wasm/kvzcore.wasm "$site"/
 cp build-web/wasm-simd/kvzcore-simd.mjs build-web/wasm-simd/kvzcore-simd.wasm "$site"/
+for size in 192 512; do
+  rsvg-convert -w $size -h $size data/icons/demobivista.svg -o "$site/icon-$size.png"
+done
+# The service worker's cache is named after the build, so that a new build replaces it.
+build=$(cd "$site" && cat index.html style.css ./*.js ./*.mjs ./*.wasm manifest.webmanifest ./*.png |
+  sha256sum | cut -c1-16)
+sed "s/@BUILD@/$build/" web/sw.js >"$site/sw.js"
 echo "Built the page into $site" >&2
 
 if [ "$mode" = serve ]; then

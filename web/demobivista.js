@@ -1,75 +1,56 @@
 // The window over the core in WebAssembly: the page passes the edit boxes' texts and the
 // decimal separator in, runs a button's handler in the core and shows the core's bitmap or
-// its error message.
+// its error message. The core runs in a module worker, so that the page answers during a long
+// press; presses made meanwhile wait in a queue and run afterwards in order, as a window's
+// event queue runs its clicks.
 
 const Fields = ["eNbPoints", "eX1", "eY1", "eX2", "eY2", "eMajor1", "eMajor2",
   "eMinor1", "eMinor2", "eTheta1", "eTheta2"];
 const Buttons = ["ButtonTrace", "ButtonACP", "ButtonAFD"];
-// Presses of more points than this (both clouds) take a tenth of a second or more in a browser:
-// they show the busy cursor before they start. Shorter ones would only be delayed by the wait.
+// On the page's own thread, presses of more points than this (both clouds) take a tenth of a
+// second or more: they wait for the busy cursor to show before they start.
 const LongWorkload = 4000000;
+// Messages longer than this show in a scrolled view, laid out a piece at a time.
+const LongMessage = 2000;
+const PieceLength = 4096;
+// The layout of narrow screens (style.css) and its margin around the picture.
+const Narrow = matchMedia("(max-width: 687px)");
+const NarrowMargin = 8;
 
 const Root = document.documentElement;
+const Client = document.getElementById("Client");
+const PaintBox = document.getElementById("PaintBox1");
 const Canvas = document.getElementById("Picture");
 const Context = Canvas.getContext("2d", { alpha: false });
 const ErrorBox = document.getElementById("ErrorBox");
+const ErrorText = document.getElementById("ErrorText");
 
-let Core = null;
-let Busy = true;
-// For whoever watches the page: the module it loaded, how many presses have ended, and the last
-// one's button, success, milliseconds from the click event to the picture and from the handler's
-// start, and the size of the core's memory after it.
+// For whoever watches the page: the module it loaded and where it runs, how many presses have
+// ended and each one's button and success, and the last one's milliseconds from the click
+// event and from its start to the picture, and the size of the core's memory after it.
 const Watch = {
-  Module: "", Presses: 0, Button: "", Succeeded: false, Milliseconds: 0, HandlerMilliseconds: 0,
-  MemoryBytes: 0,
+  Module: "", Thread: "", Presses: 0, Log: [], Button: "", Succeeded: false, Milliseconds: 0,
+  HandlerMilliseconds: 0, MemoryBytes: 0,
 };
 window.DemoBivista = Watch;
 
-// A text into the core: a field's index, or null for the decimal separator.
-function PassText(index, text) {
-  const size = Core.lengthBytesUTF8(text) + 1;
-  const memory = Core._malloc(size);
-  Core.stringToUTF8(text, memory, size);
-  if (index === null)
-    Core._KVZWebSetSeparator(memory);
-  else
-    Core._KVZWebSetText(index, memory);
-  Core._free(memory);
+let Core = null;
+// The query that tells when the device pixel ratio changes from the one the picture is fitted to.
+let RatioQuery = null;
+let Separator = ".";
+const Queue = [];
+let Running = false;
+// Whether the user has typed or pressed: a new build then waits for the next visit.
+let Touched = false;
+
+function SetBusy(on) {
+  if (Root.classList.contains("busy") !== on)
+    Root.classList.toggle("busy", on);
 }
 
 function ReadDecimalSeparator() {
   const part = new Intl.NumberFormat().formatToParts(0.5).find((p) => p.type === "decimal");
-  PassText(null, part ? part.value : ".");
-}
-
-function Paint() {
-  const width = Core._KVZWebWidth();
-  const height = Core._KVZWebHeight();
-  if (width <= 0 || height <= 0)
-    return;
-  const pixels = Core._KVZWebPixels();
-  const bytes = new Uint8ClampedArray(Core.HEAPU8.buffer, pixels, width * height * 4);
-  Context.putImageData(new ImageData(bytes, width, height), 0, 0);
-}
-
-// One bitmap pixel covers a whole number of device pixels at any zoom.
-function FitCanvas() {
-  const ratio = window.devicePixelRatio || 1;
-  const scale = Math.max(1, Math.floor(ratio + 1e-6));
-  Canvas.style.width = `${(Canvas.width * scale) / ratio}px`;
-  Canvas.style.height = `${(Canvas.height * scale) / ratio}px`;
-  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", FitCanvas, { once: true });
-}
-
-function ShowError(message) {
-  const previous = document.activeElement;
-  document.getElementById("ErrorText").textContent = message;
-  ErrorBox.addEventListener("close", () => {
-    if (previous && previous.isConnected)
-      previous.focus();
-  }, { once: true });
-  ErrorBox.showModal();
-  document.getElementById("ErrorOK").focus();
+  Separator = part ? part.value : ".";
 }
 
 // A frame for the busy style to apply, then a little longer: Chromium updates the cursor 20 ms
@@ -78,41 +59,202 @@ function BusyCursorShown() {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 25)));
 }
 
-async function Press(index, clicked) {
-  if (Busy || ErrorBox.open)
-    return;
-  const started = performance.now();
-  Busy = true;
-  Root.classList.add("busy");
+// The core in a module worker: requests answered in order, each a promise. Null where the
+// browser has no module workers (it does not read the type it is given).
+function WorkerCore(module) {
+  if (typeof Worker !== "function")
+    return null;
+  let modules = false;
+  let worker;
   try {
-    Fields.forEach((id, field) => PassText(field, document.getElementById(id).value));
-    if (Core._KVZWebWorkload(index) > LongWorkload)
-      await BusyCursorShown();
-    let succeeded = false;
-    let message = "";
+    worker = new Worker(new URL("./kvzworker.js", import.meta.url),
+      { get type() { modules = true; return "module"; } });
+  } catch {
+    return null;
+  }
+  if (!modules) {
+    worker.terminate();
+    return null;
+  }
+  const waiting = new Map();
+  let next = 0;
+  worker.addEventListener("message", ({ data }) => {
+    const { resolve, reject } = waiting.get(data.Id);
+    waiting.delete(data.Id);
+    if (data.Failure !== undefined)
+      reject(new Error(data.Failure));
+    else
+      resolve(data.Reply);
+  });
+  worker.addEventListener("error", (event) => {
+    event.preventDefault();
+    for (const { reject } of waiting.values())
+      reject(new Error(event.message || "the worker did not start"));
+    waiting.clear();
+  });
+  const Ask = (request) => new Promise((resolve, reject) => {
+    const Id = next++;
+    waiting.set(Id, { resolve, reject });
+    worker.postMessage({ ...request, Id });
+  });
+  return {
+    Thread: "worker",
+    Start: () => Ask({ Kind: "Start", Module: module }),
+    Create: (seed) => Ask({ Kind: "Create", Seed: seed }),
+    Press: (button, texts, separator) =>
+      Ask({ Kind: "Press", Button: button, Texts: texts, Separator: separator }),
+    WarmUp: () => Ask({ Kind: "WarmUp" }),
+  };
+}
+
+// The core on the page's own thread, with the same calls.
+function PageCore(module) {
+  let engine = null;
+  return {
+    Thread: "page",
+    async Start() {
+      const { StartEngine } = await import("./kvzengine.js");
+      engine = await StartEngine(module);
+    },
+    Create: async (seed) => engine.Create(seed),
+    async Press(button, texts, separator) {
+      engine.Prepare(texts, separator);
+      if (engine.Workload(button) > LongWorkload)
+        await BusyCursorShown();
+      return engine.Press(button);
+    },
+    WarmUp: async () => engine.WarmUp(),
+  };
+}
+
+function Paint(picture) {
+  if (!picture)
+    return;
+  const bytes = new Uint8ClampedArray(picture.Pixels);
+  Context.putImageData(new ImageData(bytes, picture.Width, picture.Height), 0, 0);
+}
+
+// One bitmap pixel covers a whole number of device pixels at any zoom, and the drawing area
+// takes the picture's size. On a narrow screen the picture takes the largest such size that
+// the width holds, centred in steps of 8 CSS pixels: whole device pixels at the usual ratios.
+function FitCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  const room = Narrow.matches ? Client.clientWidth - 2 * NarrowMargin : Canvas.width;
+  const scale = Math.max(1, Math.floor(Math.min(ratio, (room * ratio) / Canvas.width) + 1e-6));
+  // Rounded up to the 64ths of a pixel that layout counts in: rounded down, the last column
+  // of device pixels would be shared with the background.
+  const width = Math.ceil((64 * Canvas.width * scale) / ratio) / 64;
+  const height = Math.ceil((64 * Canvas.height * scale) / ratio) / 64;
+  for (const style of [Canvas.style, PaintBox.style]) {
+    style.width = `${width}px`;
+    style.height = `${height}px`;
+  }
+  PaintBox.style.marginLeft = Narrow.matches
+    ? `${Math.max(0, 8 * Math.floor((room - width) / 16))}px` : "";
+  if (RatioQuery?.media !== `(resolution: ${ratio}dppx)`) {
+    RatioQuery?.removeEventListener("change", FitCanvas);
+    RatioQuery = matchMedia(`(resolution: ${ratio}dppx)`);
+    RatioQuery.addEventListener("change", FitCanvas);
+  }
+}
+
+// The message as text, or for a long one in pieces that the browser lays out only as they
+// scroll into view: a long run of characters wrapped at once takes it minutes.
+function SetMessage(message) {
+  const long = message.length > LongMessage;
+  ErrorText.classList.toggle("long", long);
+  if (!long) {
+    ErrorText.removeAttribute("tabindex");
+    ErrorText.textContent = message;
+    return;
+  }
+  ErrorText.tabIndex = 0;
+  const pieces = document.createDocumentFragment();
+  for (let start = 0; start < message.length;) {
+    let end = Math.min(message.length, start + PieceLength);
+    const last = message.charCodeAt(end - 1);
+    if (end < message.length && last >= 0xd800 && last < 0xdc00)
+      end++;
+    const piece = document.createElement("div");
+    piece.textContent = message.slice(start, end);
+    pieces.append(piece);
+    start = end;
+  }
+  ErrorText.replaceChildren(pieces);
+}
+
+// Opens the error box; the promise resolves when it closes.
+function ShowError(message) {
+  const previous = document.activeElement;
+  SetMessage(message);
+  ErrorBox.showModal();
+  document.getElementById("ErrorOK").focus();
+  ErrorText.scrollTop = 0;
+  if (ErrorText.classList.contains("long")) {
+    const first = ErrorText.firstElementChild.getBoundingClientRect().height;
+    ErrorText.style.setProperty("--piece-height", `${Math.ceil(first)}px`);
+  }
+  return new Promise((resolve) => {
+    ErrorBox.addEventListener("close", () => {
+      if (previous && previous.isConnected)
+        previous.focus();
+      resolve();
+    }, { once: true });
+  });
+}
+
+// The pieces of a long message are blocks; copied, they give the message as it is.
+document.addEventListener("copy", (event) => {
+  const selection = getSelection();
+  if (!ErrorText.classList.contains("long") || !ErrorText.contains(selection.anchorNode))
+    return;
+  event.clipboardData.setData("text/plain", selection.toString().replaceAll("\n", ""));
+  event.preventDefault();
+});
+
+function Enqueue(button, clicked) {
+  Touched = true;
+  Queue.push({
+    Button: button, Clicked: clicked, Separator,
+    Texts: Fields.map((id) => document.getElementById(id).value),
+  });
+  SetBusy(true);
+  if (Core && !Running)
+    RunQueue();
+}
+
+// The presses in the order made, each with the texts of its click; a failure's error box
+// stays until OK before the next press runs.
+async function RunQueue() {
+  Running = true;
+  while (Queue.length > 0) {
+    SetBusy(true);
+    const press = Queue.shift();
+    const started = performance.now();
+    let reply;
     try {
-      succeeded = Core._KVZWebPress(index) === 1;
-      if (succeeded)
-        Paint();
-      else
-        message = Core.UTF8ToString(Core._KVZWebMessage());
+      reply = await Core.Press(press.Button, press.Texts, press.Separator);
     } catch (error) {
-      message = String(error && error.message ? error.message : error);
+      reply = { Succeeded: false, Message: String(error?.message ?? error) };
     }
+    if (reply.Succeeded)
+      Paint(reply.Picture);
     Object.assign(Watch, {
       Presses: Watch.Presses + 1,
-      Button: Buttons[index],
-      Succeeded: succeeded,
-      Milliseconds: performance.now() - clicked,
+      Button: Buttons[press.Button],
+      Succeeded: reply.Succeeded,
+      Milliseconds: performance.now() - press.Clicked,
       HandlerMilliseconds: performance.now() - started,
-      MemoryBytes: Core.HEAPU8.buffer.byteLength,
+      MemoryBytes: reply.MemoryBytes ?? 0,
     });
-    if (message)
-      ShowError(message);
-  } finally {
-    Busy = false;
-    Root.classList.remove("busy");
+    Watch.Log.push(`${Buttons[press.Button]} ${reply.Succeeded ? "ok" : "failed"}`);
+    if (!reply.Succeeded) {
+      SetBusy(false);
+      await ShowError(reply.Message);
+    }
   }
+  SetBusy(false);
+  Running = false;
 }
 
 function Seed() {
@@ -122,37 +264,62 @@ function Seed() {
   return Math.floor((performance.timeOrigin + performance.now()) * 1000) >>> 0;
 }
 
-// Nothing but a handler's own work may run while it does: input waits until it ends.
-for (const type of ["keydown", "keypress", "keyup", "mousedown", "click", "beforeinput"]) {
-  window.addEventListener(type, (event) => {
-    if (Busy) {
-      event.preventDefault();
-      event.stopImmediatePropagation();
-    }
-  }, true);
+// Kept for use offline; a new build, once its worker takes over, shows at once on a page that
+// nobody has used yet, and on the next visit otherwise.
+function KeepOffline() {
+  if (!("serviceWorker" in navigator))
+    return;
+  const updating = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener("controllerchange", () => {
+    if (updating && !Touched)
+      location.reload();
+  });
+  navigator.serviceWorker.register("./sw.js").catch(() => {});
 }
 
 // A function that returns an i8x16.popcnt of a splat: valid only where the browser has SIMD.
 const SimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
   10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
 
-FitCanvas();
-document.getElementById("ButtonTrace").focus();
-Watch.Module = WebAssembly.validate(SimdProbe) ? "./kvzcore-simd.mjs" : "./kvzcore.mjs";
-Core = await (await import(Watch.Module)).default();
-ReadDecimalSeparator();
-window.addEventListener("languagechange", ReadDecimalSeparator);
-Buttons.forEach((id, index) => {
-  document.getElementById(id).addEventListener("click", (event) => Press(index, event.timeStamp));
-});
-document.getElementById("ErrorOK").addEventListener("click", () => ErrorBox.close());
-if (Core._KVZWebCreate(Seed()) === 1)
-  Paint();
-else
-  ShowError(Core.UTF8ToString(Core._KVZWebMessage()));
-// Once the start-up picture is up, the presses run once out of sight, so that the first click
-// finds their code compiled.
-setTimeout(() => Core._KVZWebWarmUp(), 0);
-Busy = false;
-Root.classList.remove("busy");
-Root.dataset.ready = "true";
+async function Start() {
+  ReadDecimalSeparator();
+  window.addEventListener("languagechange", ReadDecimalSeparator);
+  FitCanvas();
+  window.addEventListener("resize", FitCanvas);
+  document.getElementById("ButtonTrace").focus();
+  Buttons.forEach((id, index) => {
+    document.getElementById(id).addEventListener("click", (event) => Enqueue(index, event.timeStamp));
+  });
+  document.getElementById("ErrorOK").addEventListener("click", () => ErrorBox.close());
+  Client.addEventListener("input", () => { Touched = true; });
+
+  Watch.Module = WebAssembly.validate(SimdProbe) ? "./kvzcore-simd.mjs" : "./kvzcore.mjs";
+  const core = WorkerCore(Watch.Module) ?? PageCore(Watch.Module);
+  let reply;
+  try {
+    await core.Start();
+    reply = await core.Create(Seed());
+  } catch (error) {
+    // The modules did not load: opened as a file, or a request refused.
+    console.error(error);
+    Root.className = "unserved";
+    return;
+  }
+  Core = core;
+  Watch.Thread = core.Thread;
+  if (reply.Succeeded)
+    Paint(reply.Picture);
+  else
+    ShowError(reply.Message);
+  // Once the start-up picture is up, the presses run once out of sight, so that the first click
+  // finds their code compiled.
+  setTimeout(() => Core.WarmUp().catch(() => {}), 0);
+  Root.dataset.ready = "true";
+  if (Queue.length > 0)
+    RunQueue();
+  else
+    SetBusy(false);
+  KeepOffline();
+}
+
+Start();

@@ -3,6 +3,7 @@
 #include "KVZWebSession.h"
 
 #include <initializer_list>
+#include <string>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -22,6 +23,10 @@ TKVZAction Action(int button) {
     return button == 1 ? TKVZAction::ACP : button == 2 ? TKVZAction::AFD : TKVZAction::Trace;
 }
 
+std::string Text(const char* bytes, std::size_t length) {
+    return bytes ? std::string(bytes, length) : std::string();
+}
+
 } // namespace
 
 extern "C" {
@@ -30,13 +35,13 @@ KVZ_EXPORT int KVZWebCreate(std::uint32_t seed) {
     return Session().Create(seed) ? 1 : 0;
 }
 
-KVZ_EXPORT void KVZWebSetText(int field, const char* text) {
+KVZ_EXPORT void KVZWebSetText(int field, const char* text, std::size_t length) {
     if (field >= 0)
-        Session().SetText(static_cast<std::size_t>(field), text ? text : "");
+        Session().SetText(static_cast<std::size_t>(field), Text(text, length));
 }
 
-KVZ_EXPORT void KVZWebSetSeparator(const char* separator) {
-    Session().SetSeparator(separator ? separator : "");
+KVZ_EXPORT void KVZWebSetSeparator(const char* separator, std::size_t length) {
+    Session().SetSeparator(Text(separator, length));
 }
 
 KVZ_EXPORT int KVZWebPress(int button) {
@@ -59,7 +64,11 @@ KVZ_EXPORT double KVZWebWorkload(int button) {
 }
 
 KVZ_EXPORT const char* KVZWebMessage() {
-    return Session().Message().c_str();
+    return Session().Message().data();
+}
+
+KVZ_EXPORT std::size_t KVZWebMessageLength() {
+    return Session().Message().size();
 }
 
 KVZ_EXPORT const std::uint8_t* KVZWebPixels() {

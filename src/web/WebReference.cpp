@@ -1,9 +1,10 @@
 // The page's pixels as the core gives them natively: runs the start-up with a seed, then the
 // given texts and presses through the same functions the page calls, and writes the final
 // picture to standard output as raw RGBA bytes. Each failure's error box text goes to
-// standard error, one line each.
+// standard error, one line each. FIELD~=HEX gives a field's text as hexadecimal bytes, for
+// texts that an argument cannot hold (a NUL).
 //
-//   kvz_web_reference SEED SEPARATOR [eNbPoints=TEXT ...] [trace|acp|afd ...] > picture.rgba
+//   kvz_web_reference SEED SEPARATOR [eNbPoints=TEXT|eNbPoints~=HEX ...] [trace|acp|afd ...]
 #include "KVZWebExports.h"
 
 #include <cstdio>
@@ -30,8 +31,31 @@ int ButtonIndex(std::string_view name) {
 }
 
 void Report(int succeeded) {
-    if (!succeeded)
-        std::fprintf(stderr, "%s\n", KVZWebMessage());
+    if (!succeeded) {
+        std::fwrite(KVZWebMessage(), 1, KVZWebMessageLength(), stderr);
+        std::fputc('\n', stderr);
+    }
+}
+
+// Hexadecimal digits as bytes; false on an odd count or a character that is not a digit.
+bool FromHex(std::string_view hex, std::string& bytes) {
+    if (hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        for (const char c : hex.substr(i, 2)) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        bytes.push_back(static_cast<char>(value));
+    }
+    return true;
 }
 
 } // namespace
@@ -43,16 +67,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     Report(KVZWebCreate(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10))));
-    KVZWebSetSeparator(argv[2]);
+    KVZWebSetSeparator(argv[2], std::strlen(argv[2]));
     for (int i = 3; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (const auto equals = argument.find('='); equals != std::string_view::npos) {
-            const int field = FieldIndex(argument.substr(0, equals));
-            if (field < 0) {
-                std::fprintf(stderr, "unknown field: %s\n", argv[i]);
+            const bool hex = equals > 0 && argument[equals - 1] == '~';
+            const int field = FieldIndex(argument.substr(0, hex ? equals - 1 : equals));
+            std::string text(argument.substr(equals + 1));
+            if (field < 0 || (hex && !FromHex(argument.substr(equals + 1), text))) {
+                std::fprintf(stderr, "unknown field or bad text: %s\n", argv[i]);
                 return 2;
             }
-            KVZWebSetText(field, std::string(argument.substr(equals + 1)).c_str());
+            KVZWebSetText(field, text.data(), text.size());
         } else if (const int button = ButtonIndex(argument); button >= 0) {
             Report(KVZWebPress(button));
         } else {

@@ -119,6 +119,15 @@ const TParityCase Cases[] = {
     {"OnePointPerCloud", 2, QLocale::French, {{eNbPoints, "1"}}, {Trace, ACP, AFD}},
     {"NoPoints", 2, QLocale::French, {{eNbPoints, "-3"}}, {Trace, ACP}},
     {"AngleBeyondDoubles", 2, QLocale::French, {{eTheta1, "1E400"}}, {Trace}},
+    // A NUL is a character like any other: the text is not read as the number before it.
+    {"NulInAWholeNumber",
+     4,
+     QLocale::French,
+     {{eNbPoints, std::string("12\0"
+                              "34",
+                              5)}},
+     {Trace}},
+    {"NulInARealNumber", 4, QLocale::French, {{eTheta2, std::string("2,0\0", 4)}}, {Trace, ACP}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Page, WindowParityTest, ::testing::ValuesIn(Cases),

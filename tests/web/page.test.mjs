@@ -1,10 +1,11 @@
 // The web page in headless chromium, checked against the core run natively through the same
-// functions (kvz_web_reference). Needs KVZ_WEB_SITE (the built page) and KVZ_WEB_REFERENCE;
-// scripts/test-web.sh sets both.
+// functions (kvz_web_reference) and against the colours it must draw. Needs KVZ_WEB_SITE (the
+// built page) and KVZ_WEB_REFERENCE; scripts/test-web.sh sets both.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import puppeteer from "puppeteer-core";
@@ -17,60 +18,96 @@ const Reference = process.env.KVZ_WEB_REFERENCE;
 // browser is then followed by a run of the same press natively.
 const NativeBench = process.env.KVZ_WEB_NATIVE_BENCH;
 const Chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+const AxeScript = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const Width = 473;
 const Height = 369;
 const Seed = 7;
 const TabOrder = ["ButtonTrace", "ButtonACP", "ButtonAFD", "eNbPoints", "eX1", "eY1", "eX2",
   "eY2", "eMajor1", "eMajor2", "eMinor1", "eMinor2", "eTheta1", "eTheta2"];
 
+// Browsers by device pixel ratio: each with its screen at that ratio, as a phone or a zoomed
+// page has it (emulating the ratio alone lays a picture out on whole CSS pixels instead of
+// device pixels). Browser is the one at ratio 1.
+const Browsers = new Map();
+const Profiles = [];
 let Browser;
 let Server;
-let Profile;
+
+async function Launch(ratio) {
+  const profile = mkdtempSync(join(tmpdir(), "demobivista-chromium-"));
+  Profiles.push(profile);
+  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+    `--force-device-scale-factor=${ratio}`];
+  if (process.getuid && process.getuid() === 0)
+    args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: Chromium, headless: true, args });
+}
+
+function BrowserAt(ratio) {
+  if (!Browsers.has(ratio))
+    Browsers.set(ratio, Launch(ratio));
+  return Browsers.get(ratio);
+}
 
 before(async () => {
   assert.ok(Site && Reference, "KVZ_WEB_SITE and KVZ_WEB_REFERENCE must be set");
   Server = await StartServer(Site);
-  Profile = mkdtempSync(join(tmpdir(), "demobivista-chromium-"));
-  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", `--user-data-dir=${Profile}`];
-  if (process.getuid && process.getuid() === 0)
-    args.push("--no-sandbox");
-  Browser = await puppeteer.launch({ executablePath: Chromium, headless: true, args });
+  Browser = await BrowserAt(1);
 });
 
 after(async () => {
-  await Browser?.close();
+  for (const browser of Browsers.values())
+    await (await browser).close();
   await Server?.Close();
-  if (Profile)
-    rmSync(Profile, { recursive: true, force: true });
+  for (const profile of Profiles)
+    rmSync(profile, { recursive: true, force: true });
 });
 
-// The native picture and error box texts after the given texts and presses.
-function Native({ seed = Seed, separator = ",", texts = {}, presses = [] } = {}) {
+// A text as the reference takes it: as it is, or in hexadecimal where an argument cannot hold it.
+function TextArgument(field, text) {
+  return text.includes("\0") ? `${field}~=${Buffer.from(text).toString("hex")}` : `${field}=${text}`;
+}
+
+// The native picture and error box texts after the given texts and presses, or after steps
+// taken in order: presses, and texts as { field: text }.
+function Native({ seed = Seed, separator = ",", texts = {}, presses = [], steps = null } = {}) {
   const args = [String(seed), separator];
-  for (const [field, text] of Object.entries(texts))
-    args.push(`${field}=${text}`);
-  args.push(...presses);
+  for (const step of steps ?? [texts, ...presses]) {
+    if (typeof step === "string")
+      args.push(step);
+    else
+      args.push(...Object.entries(step).map(([field, text]) => TextArgument(field, text)));
+  }
   const run = spawnSync(Reference, args, { maxBuffer: 64 << 20 });
   assert.equal(run.status, 0, run.stderr.toString());
   const messages = run.stderr.toString().split("\n").filter((line) => line !== "");
   return { rgba: run.stdout, messages };
 }
 
-// A fresh page in the given locale and at the given device pixel ratio, started up; without
-// simd, the page finds that the browser has no WebAssembly SIMD.
-async function Open({ locale = "fr-FR", seed = Seed, ratio = 1, simd = true } = {}) {
-  const page = await Browser.newPage();
+// A fresh page in the given locale and at the given device pixel ratio (or viewport), started
+// up; without simd, the page finds that the browser has no WebAssembly SIMD; prepare runs in the
+// page before its scripts. In a browser context of its own when given one (the default context
+// keeps the page's service worker), from another origin, offline, or not waiting for the start.
+async function Open({ locale = "fr-FR", seed = Seed, ratio = 1, viewport = null, simd = true,
+  prepare = null, context = null, origin = Server.Origin, url = null, offline = false,
+  ready = true } = {}) {
+  const page = await (context ?? await BrowserAt(viewport?.deviceScaleFactor ?? ratio)).newPage();
   if (!simd)
     await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
+  if (prepare)
+    await page.evaluateOnNewDocument(prepare);
   const requests = [];
   page.on("request", (request) => requests.push(request.url()));
   const session = await page.createCDPSession();
   await session.send("Emulation.setLocaleOverride", { locale });
-  await page.setViewport({ width: 720, height: 480, deviceScaleFactor: ratio });
+  await page.setViewport(viewport ?? { width: 720, height: 480, deviceScaleFactor: ratio });
+  if (offline)
+    await page.setOfflineMode(true);
   const query = seed === null ? "" : `?seed=${seed}`;
-  await page.goto(`${Server.Origin}/index.html${query}`);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+  await page.goto(url ?? `${origin}/index.html${query}`);
+  if (ready)
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
   return { page, session, requests };
 }
 
@@ -141,11 +178,20 @@ async function Screen(page) {
 }
 
 // The bitmap as seen on screen: every bitmap pixel must cover a uniform block of
-// scale × scale device pixels at the drawing area's place.
-function ShownBitmap(screen, ratio) {
-  const scale = Math.max(1, Math.floor(ratio + 1e-6));
-  const left = Math.round(24 * ratio);
-  const top = Math.round(32 * ratio);
+// scale × scale device pixels at the picture's place, and the drawing area must be the
+// picture's size.
+async function ShownBitmap(page, ratio) {
+  const { area, picture } = await page.evaluate(() => {
+    const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+    return { area: rect("PaintBox1"), picture: rect("Picture") };
+  });
+  assert.deepEqual(area, picture, "the drawing area and the picture differ");
+  const scale = Math.round((picture.width * ratio) / Width);
+  assert.ok(scale >= 1 && Math.abs(picture.width * ratio - scale * Width) < 0.05,
+    `the picture is ${picture.width * ratio} device pixels wide`);
+  const screen = await Screen(page);
+  const left = Math.round(picture.left * ratio);
+  const top = Math.round(picture.top * ratio);
   const rgba = Buffer.alloc(Width * Height * 4);
   const pixel = (x, y) => screen.rgba.readUInt32BE(4 * (y * screen.width + x));
   for (let y = 0; y < Height; y++) {
@@ -197,7 +243,8 @@ describe("start-up", () => {
       }
     }
     AssertSamePicture(rgba, Native().rgba);
-    AssertSamePicture(ShownBitmap(await Screen(page), 1), rgba);
+    AssertSamePicture(await ShownBitmap(page, 1), rgba);
+    assert.equal(await page.evaluate(() => window.DemoBivista.Thread), "worker");
     for (const url of requests)
       assert.ok(url.startsWith(Server.Origin), `fetched from elsewhere: ${url}`);
     await page.close();
@@ -284,12 +331,31 @@ describe("the same pixels as the core natively", () => {
     }
   });
 
-  test("on screen, unscaled and square at every zoom", async () => {
+  test("on the page's own thread where module workers are missing", async () => {
+    const texts = { eNbPoints: "20000" };
+    const presses = ["acp", "trace", "acp", "afd"];
+    const expected = Native({ texts, presses }).rgba;
+    const browsers = [
+      // A browser that does not read the worker's type starts a classic worker.
+      () => { const Classic = window.Worker; window.Worker = class extends Classic { constructor(url) { super(url); } }; },
+      () => { delete window.Worker; },
+    ];
+    for (const prepare of browsers) {
+      const { page } = await Open({ prepare });
+      assert.equal(await page.evaluate(() => window.DemoBivista.Thread), "page");
+      await SetTexts(page, texts);
+      await PressAll(page, presses);
+      AssertSamePicture(await CanvasRgba(page), expected);
+      await page.close();
+    }
+  });
+
+  test("on screen, unscaled and square at every zoom, the drawing area its size", async () => {
     const expected = Native({ presses: ["trace", "acp", "afd"] }).rgba;
-    for (const ratio of [1, 1.25, 2, 3]) {
+    for (const ratio of [1, 1.25, 1.5, 1.75, 2, 3]) {
       const { page } = await Open({ ratio });
       await PressAll(page, ["trace", "acp", "afd"]);
-      AssertSamePicture(ShownBitmap(await Screen(page), ratio), expected);
+      AssertSamePicture(await ShownBitmap(page, ratio), expected);
       await page.close();
     }
   });
@@ -317,6 +383,10 @@ describe("the error box", () => {
     { name: "a zero semi-axis in cloud 2, after cloud 1 is drawn", texts: { eMinor2: "0" },
       presses: ["trace"] },
     { name: "an angle beyond the double range", texts: { eTheta2: "1E400" }, presses: ["trace"] },
+    { name: "a NUL inside a whole number", texts: { eNbPoints: "12\u000034" }, presses: ["trace"],
+      message: "'12\u000034' n'est pas une valeur entière correcte." },
+    { name: "a NUL after a real number", texts: { eTheta1: "0,5\u0000" }, presses: ["trace"],
+      message: "'0,5\u0000' n'est pas une valeur en virgule flottante correcte." },
   ];
   for (const { name, locale = "fr-FR", separator = ",", texts = {}, presses, message } of cases) {
     test(name, async () => {
@@ -454,6 +524,20 @@ describe("the busy cursor", () => {
     });
   }
 
+  test("on in the click's own task, with no frame waited for", async () => {
+    const { page } = await Open();
+    await SetTexts(page, { eNbPoints: "2500000" });
+    await page.evaluate(() => {
+      document.getElementById("ButtonAFD").addEventListener("click", () => {
+        window.BusyAtClick = document.documentElement.classList.contains("busy");
+      });
+    });
+    await Click(page, "ButtonTrace");
+    await Click(page, "ButtonAFD");
+    assert.equal(await page.evaluate(() => window.BusyAtClick), true);
+    await page.close();
+  });
+
   test("the wait cursor over every control while busy", async () => {
     const { page } = await Open();
     const cursors = await page.evaluate(() => {
@@ -469,6 +553,321 @@ describe("the busy cursor", () => {
     assert.ok(!cursors.idle.includes("wait"), `idle cursors: ${cursors.idle}`);
     await page.close();
   });
+});
+
+describe("the known colours", () => {
+  // As the screen shows them, R, G, B: each press adds only its own colour to the picture.
+  const White = "ffffff";
+  const cases = [
+    { name: "cloud 1 blue", texts: { eX2: "100000" }, presses: ["trace"], colour: "0000ff" },
+    { name: "cloud 2 red", texts: { eX1: "100000" }, presses: ["trace"], colour: "ff0000" },
+    { name: "the ACP axis maroon", presses: ["trace", "acp"], colour: "800000" },
+    { name: "the AFD axis olive", presses: ["trace", "afd"], colour: "808000" },
+  ];
+  const Colours = (rgba) => Array.from({ length: rgba.length / 4 },
+    (_, p) => rgba.subarray(4 * p, 4 * p + 3).toString("hex"));
+  for (const { name, texts = {}, presses, colour } of cases) {
+    test(name, async () => {
+      const { page } = await Open();
+      await SetTexts(page, texts);
+      await PressAll(page, presses.slice(0, -1));
+      const before = presses.length > 1 ? Colours(await ShownBitmap(page, 1)) : null;
+      await PressAll(page, presses.slice(-1));
+      const after = Colours(await ShownBitmap(page, 1));
+      let changed = 0;
+      after.forEach((shown, p) => {
+        if (shown !== (before ? before[p] : White)) {
+          changed++;
+          assert.equal(shown, colour, `pixel (${p % Width}, ${Math.floor(p / Width)})`);
+        }
+      });
+      assert.ok(changed >= 100, `only ${changed} pixels in ${colour}`);
+      await page.close();
+    });
+  }
+});
+
+describe("any text, whole and fast", () => {
+  // From the click to the error box on screen, for the report; the bound only catches a page
+  // that lays the text out a character at a time (minutes).
+  for (const length of [1e6, 1e7]) {
+    test(`${length} digits: the message whole, scrolled, selectable`, { timeout: 120000 }, async () => {
+      const { page } = await Open();
+      await page.evaluate((count) => {
+        document.getElementById("eNbPoints").value = "7".repeat(count);
+        window.Shown = null;
+        document.getElementById("ButtonTrace").addEventListener("click", (event) => {
+          new MutationObserver((records, observer) => {
+            observer.disconnect();
+            requestAnimationFrame(() => setTimeout(() => { window.Shown = performance.now() - event.timeStamp; }));
+          }).observe(document.getElementById("ErrorBox"), { attributeFilter: ["open"] });
+        }, { once: true });
+      }, length);
+      await page.click("#ButtonTrace");
+      await page.waitForFunction(() => window.Shown !== null, { timeout: 60000 });
+      const shown = await page.evaluate(() => window.Shown);
+      console.log(`# ${length} characters: ${shown.toFixed(1)} ms from the click to the error box`);
+      assert.ok(shown < 20000, `${shown} ms`);
+      const seen = await page.evaluate(async () => {
+        const text = document.getElementById("ErrorText");
+        const message = `'${document.getElementById("eNbPoints").value}' n'est pas une valeur entière correcte.`;
+        const whole = text.textContent === message;
+        // The end scrolled into view is laid out there; the pieces take their own heights as
+        // they show, so the end moves a little until they have.
+        const Frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        for (let i = 0, last = -1; i < 10 && text.scrollTop !== last; i++) {
+          last = text.scrollTop;
+          text.scrollTop = text.scrollHeight;
+          await Frame();
+        }
+        const last = text.lastElementChild.firstChild;
+        const range = document.createRange();
+        range.setStart(last, last.length - 1);
+        range.setEnd(last, last.length);
+        const glyph = range.getBoundingClientRect();
+        const view = text.getBoundingClientRect();
+        const endShown = glyph.width > 0 && glyph.top >= view.top && glyph.bottom <= view.bottom;
+        // Selected and copied, it is the message as it is.
+        range.selectNodeContents(text);
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        const clipboard = new DataTransfer();
+        text.dispatchEvent(new ClipboardEvent("copy", { clipboardData: clipboard, bubbles: true }));
+        return { whole, endShown, copied: clipboard.getData("text/plain") === message,
+          scrolls: text.scrollHeight > text.clientHeight, focusable: text.tabIndex === 0 };
+      });
+      assert.deepEqual(seen, { whole: true, endShown: true, copied: true, scrolls: true, focusable: true });
+      await page.close();
+    });
+  }
+});
+
+describe("queued presses", () => {
+  const Long = "10000000";
+
+  test("presses made during a press run afterwards in order, each error box after the earlier", async () => {
+    const { page } = await Open();
+    const steps = [{ eNbPoints: Long }, "trace", { eNbPoints: "abc" }, "trace", { eNbPoints: "x" }, "trace", "acp"];
+    for (const step of steps) {
+      if (typeof step === "string")
+        await page.click(`#${ButtonOf[step]}`);
+      else
+        await SetTexts(page, step);
+    }
+    assert.equal(await Presses(page), 0, "the clicks came during the first press");
+    // The failed Trace leaves no clouds: the queued ACP fails too, a third box after the second.
+    const native = Native({ steps });
+    assert.equal(native.messages.length, 3);
+    for (const [index, message] of native.messages.entries()) {
+      // The next press waits for OK.
+      await page.waitForFunction((count) => document.getElementById("ErrorBox").open &&
+        window.DemoBivista.Presses === count, { timeout: 60000 }, index + 2);
+      assert.equal((await ErrorBox(page)).Text, message);
+      await page.click("#ErrorOK");
+    }
+    await page.waitForFunction(() => !document.getElementById("ErrorBox").open);
+    assert.deepEqual(await page.evaluate(() => window.DemoBivista.Log),
+      ["ButtonTrace ok", "ButtonTrace failed", "ButtonTrace failed", "ButtonACP failed"]);
+    // A failed handler asks for no repaint: the screen keeps the first Trace's picture.
+    AssertSamePicture(await CanvasRgba(page), Native({ steps: steps.slice(0, 2) }).rgba);
+    await page.close();
+  });
+
+  test("keystrokes echo during a long press", { timeout: 120000 }, async () => {
+    const { page } = await Open();
+    await SetTexts(page, { eNbPoints: Long });
+    await page.evaluate(() => {
+      window.Echo = null;
+      const box = document.getElementById("eX1");
+      box.addEventListener("keydown", (event) => {
+        const pressed = event.timeStamp;
+        box.addEventListener("input", () => requestAnimationFrame(() => {
+          window.Echo = { Milliseconds: performance.now() - pressed, Presses: window.DemoBivista.Presses,
+            Busy: document.documentElement.classList.contains("busy") };
+        }), { once: true });
+      }, { once: true });
+    });
+    await page.click("#ButtonTrace");
+    await page.focus("#eX1");
+    await page.keyboard.press("End");
+    await page.keyboard.type("7");
+    await page.waitForFunction(() => window.Echo !== null);
+    const echo = await page.evaluate(() => window.Echo);
+    console.log(`# a keystroke's echo during a ${Long}-point press: ${echo.Milliseconds.toFixed(1)} ms`);
+    assert.deepEqual([echo.Presses, echo.Busy], [0, true], "the echo came during the press");
+    assert.equal(await page.$eval("#eX1", (box) => box.value), "1507");
+    await page.waitForFunction(() => window.DemoBivista.Presses === 1, { timeout: 60000 });
+    await page.close();
+  });
+});
+
+describe("installed and offline", () => {
+  // A browser context of its own, with the page visited once and its service worker in charge.
+  async function Visited(origin = Server.Origin) {
+    const context = await Browser.createBrowserContext();
+    const { page } = await Open({ context, origin });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    await page.close();
+    return context;
+  }
+
+  test("Chromium finds it installable, with its icons at 192 and 512 pixels", async () => {
+    const { page, session } = await Open();
+    assert.deepEqual((await session.send("Page.getInstallabilityErrors")).installabilityErrors, []);
+    const manifest = JSON.parse(readFileSync(join(Site, "manifest.webmanifest"), "utf8"));
+    assert.equal(manifest.name, "DemoBivista");
+    assert.equal(manifest.display, "standalone");
+    assert.deepEqual(manifest.icons.map(({ src, sizes }) => {
+      const { width, height } = DecodePng(readFileSync(join(Site, src)));
+      return [sizes, `${width}x${height}`];
+    }), [["192x192", "192x192"], ["512x512", "512x512"]]);
+    await page.close();
+  });
+
+  test("after one visit it loads and works with no network", async () => {
+    const context = await Visited();
+    const asked = Server.Requests;
+    const { page } = await Open({ context, offline: true });
+    const presses = ["trace", "acp", "afd"];
+    await PressAll(page, presses);
+    AssertSamePicture(await CanvasRgba(page), Native({ presses }).rgba);
+    assert.equal(Server.Requests, asked, "the server was asked");
+    await context.close();
+  });
+
+  test("a new build replaces the cached one on the next visit", async () => {
+    const root = mkdtempSync(join(tmpdir(), "demobivista-site-"));
+    cpSync(Site, root, { recursive: true });
+    const server = await StartServer(root);
+    const context = await Visited(server.Origin);
+    const Rebuild = (file, change) => writeFileSync(join(root, file), change(readFileSync(join(root, file), "utf8")));
+    Rebuild("index.html", (text) => text.replace("<title>", '<meta name="build" content="2">\n<title>'));
+    Rebuild("sw.js", (text) => text.replace(/const Build = "(\w+)"/, 'const Build = "$1-2"'));
+    const { page } = await Open({ context, origin: server.Origin, ready: false });
+    await page.waitForFunction(() => document.querySelector('meta[name="build"]') !== null, { timeout: 30000 });
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+    assert.deepEqual(await page.evaluate(() => caches.keys()),
+      [`demobivista-${readFileSync(join(root, "sw.js"), "utf8").match(/const Build = "([\w-]+)"/)[1]}`]);
+    await context.close();
+    await server.Close();
+    rmSync(root, { recursive: true, force: true });
+  });
+
+  const unserved = [
+    { name: "opened as a file", url: () => `file://${Site}/index.html` },
+    { name: "the script refused", blocked: "/demobivista.js" },
+    { name: "the worker refused", blocked: "/kvzworker.js" },
+    { name: "the module refused", blocked: "/kvzcore-simd.mjs" },
+    { name: "the WebAssembly refused", blocked: "/kvzcore-simd.wasm" },
+  ];
+  for (const { name, url, blocked } of unserved) {
+    test(`a word in French where it cannot run: ${name}`, async () => {
+      const context = await Browser.createBrowserContext();
+      if (blocked)
+        Server.Blocked.add(blocked);
+      try {
+        const { page } = await Open({ context, url: url?.(), ready: false });
+        await page.waitForFunction(() => document.documentElement.classList.contains("unserved"), { timeout: 30000 });
+        const seen = await page.evaluate(() => ({
+          word: document.getElementById("Unserved").innerText,
+          shown: document.getElementById("Unserved").checkVisibility(),
+          controls: document.getElementById("Client").checkVisibility(),
+          busy: document.documentElement.classList.contains("busy"),
+        }));
+        assert.match(seen.word, /doit être servie/);
+        assert.match(seen.word, /bash scripts\/web\.sh/);
+        assert.deepEqual([seen.shown, seen.controls, seen.busy], [true, false, false]);
+      } finally {
+        Server.Blocked.delete(blocked);
+        await context.close();
+      }
+    });
+  }
+});
+
+describe("a phone", () => {
+  const phones = [
+    { width: 360, height: 740, deviceScaleFactor: 3 },
+    { width: 360, height: 640, deviceScaleFactor: 2 },
+    { width: 390, height: 844, deviceScaleFactor: 3 },
+    { width: 412, height: 915, deviceScaleFactor: 2.625 },
+    { width: 430, height: 932, deviceScaleFactor: 3 },
+  ];
+  for (const phone of phones) {
+    const name = `${phone.width} × ${phone.height} at ${phone.deviceScaleFactor}`;
+    test(`${name}: no sideways scrolling, boxes for a finger, the numeric keyboard, the picture exact`, async () => {
+      const viewport = { ...phone, isMobile: true, hasTouch: true };
+      const { page } = await Open({ viewport });
+      const layout = await page.evaluate(() => ({
+        overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+        small: [...document.querySelectorAll("#Client input, #Client button")].filter((element) => {
+          const r = element.getBoundingClientRect();
+          return r.width < 24 || r.height < 24;
+        }).map((element) => element.id),
+        keyboards: Object.fromEntries([...document.querySelectorAll("#Client input")]
+          .map((box) => [box.id, box.inputMode])),
+      }));
+      assert.equal(layout.overflow, 0, "the page scrolls sideways");
+      assert.deepEqual(layout.small, []);
+      for (const [id, mode] of Object.entries(layout.keyboards))
+        assert.equal(mode, id.startsWith("eTheta") ? "decimal" : "numeric", id);
+      const presses = ["trace", "acp", "afd"];
+      await PressAll(page, presses);
+      AssertSamePicture(await ShownBitmap(page, phone.deviceScaleFactor), Native({ presses }).rgba);
+      if (process.env.KVZ_WEB_PHONE_SCREENSHOT && phone.width === 390) {
+        const height = await page.evaluate(() => Math.ceil(document.getElementById("Client").getBoundingClientRect().bottom));
+        writeFileSync(process.env.KVZ_WEB_PHONE_SCREENSHOT,
+          await page.screenshot({ clip: { x: 0, y: 0, width: phone.width, height } }));
+      }
+      await page.close();
+    });
+  }
+});
+
+describe("accessibility", () => {
+  test("each control named as in the window", async () => {
+    const { page } = await Open();
+    const expected = {
+      eNbPoints: "Nombre de points", eX1: "Nuage 1, Centre X", eY1: "Nuage 1, Centre Y",
+      eMajor1: "Nuage 1, Major", eMinor1: "Nuage 1, Minor", eTheta1: "Nuage 1, Theta",
+      eX2: "Nuage 2, Centre X", eY2: "Nuage 2, Centre Y", eMajor2: "Nuage 2, Major",
+      eMinor2: "Nuage 2, Minor", eTheta2: "Nuage 2, Theta",
+      ButtonTrace: "Trace", ButtonACP: "ACP", ButtonAFD: "AFD", Picture: "Dessin",
+    };
+    const names = {};
+    for (const id of Object.keys(expected)) {
+      const node = await page.accessibility.snapshot({ root: await page.$(`#${id}`), interestingOnly: false });
+      names[id] = node?.name;
+    }
+    assert.deepEqual(names, expected);
+    await page.close();
+  });
+
+  // axe-core's rules: no violation of serious or critical impact.
+  const views = [
+    { name: "the page" },
+    { name: "the page on a phone", viewport: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+    { name: "the open error box", texts: { eNbPoints: "abc" } },
+    { name: "the open error box with a long message", texts: { eNbPoints: "7".repeat(100000) } },
+  ];
+  for (const { name, viewport = null, texts = null } of views) {
+    test(`axe-core finds nothing serious in ${name}`, async () => {
+      const { page } = await Open({ viewport });
+      if (texts) {
+        await SetTexts(page, texts);
+        await Click(page, "ButtonTrace");
+        assert.equal((await ErrorBox(page)).Open, true);
+      }
+      await page.addScriptTag({ path: AxeScript });
+      const violations = await page.evaluate(async () => {
+        const { violations } = await window.axe.run(document, { resultTypes: ["violations"] });
+        return violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+          .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`);
+      });
+      assert.deepEqual(violations, []);
+      await page.close();
+    });
+  }
 });
 
 describe("memory", () => {

@@ -1,4 +1,5 @@
-// A static file server on 127.0.0.1 for the built page, on a free port.
+// A static file server on 127.0.0.1 for the built page, on a free port. It counts the requests
+// it answers, and answers 404 for the paths put in Blocked.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
@@ -9,15 +10,19 @@ const Types = {
   ".js": "text/javascript; charset=utf-8",
   ".mjs": "text/javascript; charset=utf-8",
   ".wasm": "application/wasm",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
 };
 
 export async function StartServer(root) {
+  const state = { Requests: 0, Blocked: new Set() };
   const server = createServer(async (request, response) => {
+    state.Requests++;
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
     const file = join(root, path === "/" ? "index.html" : path);
     try {
-      if (!file.startsWith(normalize(root)))
-        throw new Error("outside the site");
+      if (!file.startsWith(normalize(root)) || state.Blocked.has(path))
+        throw new Error("outside the site or blocked");
       const body = await readFile(file);
       response.writeHead(200, { "Content-Type": Types[extname(file)] ?? "application/octet-stream" });
       response.end(body);
@@ -27,8 +32,11 @@ export async function StartServer(root) {
     }
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
+  return Object.assign(state, {
     Origin: `http://127.0.0.1:${server.address().port}`,
-    Close: () => new Promise((resolve) => server.close(resolve)),
-  };
+    Close: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
+  });
 }

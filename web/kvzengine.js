@@ -1,0 +1,67 @@
+// The core in WebAssembly behind a few calls: texts in with their length, the picture and the
+// error box text out. The page runs it in a module worker, or itself where module workers are
+// missing.
+
+const Encoder = new TextEncoder();
+const Decoder = new TextDecoder();
+
+export async function StartEngine(moduleUrl) {
+  const Core = await (await import(moduleUrl)).default();
+
+  // A text into the core as UTF-8 bytes with their count, a NUL being a byte like any other.
+  function Pass(text, take) {
+    const capacity = 3 * text.length + 1;
+    const memory = Core._malloc(capacity);
+    const { written } = Encoder.encodeInto(text, Core.HEAPU8.subarray(memory, memory + capacity));
+    take(memory, written);
+    Core._free(memory);
+  }
+
+  function Message() {
+    const start = Core._KVZWebMessage();
+    return Decoder.decode(Core.HEAPU8.subarray(start, start + Core._KVZWebMessageLength()));
+  }
+
+  // The picture as a copy of its RGBA bytes, null when there is none.
+  function Picture() {
+    const width = Core._KVZWebWidth();
+    const height = Core._KVZWebHeight();
+    if (width <= 0 || height <= 0)
+      return null;
+    const start = Core._KVZWebPixels();
+    return { Width: width, Height: height, Pixels: Core.HEAPU8.slice(start, start + width * height * 4).buffer };
+  }
+
+  function Reply(succeeded) {
+    return succeeded
+      ? { Succeeded: true, Message: "", Picture: Picture() }
+      : { Succeeded: false, Message: Message(), Picture: null };
+  }
+
+  return {
+    Create(seed) {
+      return Reply(Core._KVZWebCreate(seed) === 1);
+    },
+    // The edit boxes' texts and the decimal separator, as a press reads them.
+    Prepare(texts, separator) {
+      texts.forEach((text, field) => Pass(text, (memory, length) => Core._KVZWebSetText(field, memory, length)));
+      Pass(separator, (memory, length) => Core._KVZWebSetSeparator(memory, length));
+    },
+    Workload(button) {
+      return Core._KVZWebWorkload(button);
+    },
+    // The reply with the size of the core's memory after the press.
+    Press(button) {
+      let reply;
+      try {
+        reply = Reply(Core._KVZWebPress(button) === 1);
+      } catch (error) {
+        reply = { Succeeded: false, Message: String(error?.message ?? error), Picture: null };
+      }
+      return { ...reply, MemoryBytes: Core.HEAPU8.buffer.byteLength };
+    },
+    WarmUp() {
+      Core._KVZWebWarmUp();
+    },
+  };
+}
