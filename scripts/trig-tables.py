@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 # Writes src/core/KVZTrigTables.h: the constants of the core's sine, cosine and arc tangent,
-# each rounded once to the 80-bit format (python3-mpmath). Run it only to change them.
+# each constant rounded once to the 80-bit format (python3-mpmath). Run it only to change them.
+# With a path as argument it writes there instead: CI checks that the result, clang-formatted,
+# is the checked-in file.
+import sys
+
 import mpmath
 from fractions import Fraction
 
@@ -119,4 +123,4 @@ h, l = pair(mpmath.pi / 2)
 out.append("// pi/2 as high and low parts.")
 out.append("constexpr TExtendedBits HalfPi[2] = {" + fmt(h) + ", " + fmt(l) + "};\n")
 out.append("} // namespace KVZTrigTables")
-open("src/core/KVZTrigTables.h", "w").write("\n".join(out) + "\n")
+open(sys.argv[1] if len(sys.argv) > 1 else "src/core/KVZTrigTables.h", "w").write("\n".join(out) + "\n")

@@ -79,14 +79,15 @@ TKVZTurn::TKVZTurn(const TKVZEllipse& ellipse) : Ellipse(ellipse) {
     const auto cy = static_cast<std::int64_t>(ellipse.Center.Y);
     CenterX = static_cast<TWide>(cx) * (TWide{1} << 62);
     CenterY = static_cast<TWide>(cy) * (TWide{1} << 62);
-    // In units of 2^-62, with L1 = |dx| + |dy| >= r, and allowing the arc tangent, the sine and
-    // the cosine two units in the last place each (they are measured within 0.85): the extended
-    // steps end within |centre| / 4 + r (4.95 + |Theta| / 2) of the exact turn (a quarter of
-    // r for each rounding of r, r cos and the sum, r for the cosine, and for the angle 1.13
-    // from the arc tangent and the quotient, 0.5 from pi and a quarter of each sum's size),
-    // and the rotation within 2 L1 of it (cos Theta and sin Theta two units off, then
-    // truncated). The slack below covers both with a little to spare.
-    SlackPerOffset = 8 + static_cast<std::int64_t>(std::ceil(std::fabs(theta) / 2));
+    // In units of 2^-62, with L1 = |dx| + |dy| >= r and E = ExtendedTrigError (the arc tangent,
+    // the sine and the cosine each within E 2^-63 of their value): the extended steps end within
+    // |centre| / 4 + r (2.95 + 1.29 E + |Theta| / 2) of the exact turn (a quarter of r for each
+    // rounding of r, r cos and the sum, E r / 2 for the cosine, and for the angle E pi / 4 from
+    // the arc tangent, 1/8 from the quotient, 0.5 from pi and a quarter of each sum's size), and
+    // the rotation within (1 + E / 2) L1 of it (cos Theta and sin Theta E / 2 off, then
+    // truncated). The slack covers both, its constants rounded up.
+    SlackPerOffset = static_cast<std::int64_t>(
+        std::ceil(3.95 + 1.79 * ExtendedTrigError + std::fabs(theta) / 2));
     SlackCenterX = (std::abs(cx) + 3) / 4 + 2;
     SlackCenterY = (std::abs(cy) + 3) / 4 + 2;
 }
