@@ -71,10 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check("negation", a, a, -sa, -x);
     if ((sa < sb) != (x < y) || (sa == sb) != (x == y) || (sa >= sb) != (x >= y) ||
         (sa <= sb) != (x <= y) || (sa > sb) != (x > y))
-        Fail("comparison", a, b, a, b);
+        Fail("comparison", a, b, a, b); // the operands twice: a comparison gives no bits
     const double d = static_cast<double>(sa), e = static_cast<double>(x);
-    if (std::memcmp(&d, &e, sizeof d) != 0 && !(d != d && e != e))
-        Fail("to double", a, a, a, a);
+    if (std::memcmp(&d, &e, sizeof d) != 0 && !(d != d && e != e)) {
+        std::fprintf(stderr, "to double of %04X:%016llX: %a, the x87 %a\n", a.SignExponent,
+                     static_cast<unsigned long long>(a.Significand), d, e);
+        std::abort();
+    }
     // A double's own bits, from the second operand's significand.
     double raw = 0;
     std::memcpy(&raw, &bm, sizeof raw);

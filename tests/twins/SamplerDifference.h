@@ -60,8 +60,9 @@ inline std::string SamplerDifference(const TSamplerCase& c) {
     for (std::size_t i = 0; i < fast.Cloud.Count(); ++i)
         if (std::memcmp(&fast.Cloud[i], &literal.Cloud[i], sizeof(TKVZPoint)) != 0) {
             char text[160];
-            std::snprintf(text, sizeof text, "point %zu is (%a, %a), its twin's (%a, %a)", i,
-                          fast.Cloud[i].X, fast.Cloud[i].Y, literal.Cloud[i].X, literal.Cloud[i].Y);
+            std::snprintf(text, sizeof text, "point %llu is (%a, %a), its twin's (%a, %a)",
+                          static_cast<unsigned long long>(i), fast.Cloud[i].X, fast.Cloud[i].Y,
+                          literal.Cloud[i].X, literal.Cloud[i].Y);
             return text + where;
         }
     const std::size_t pixels = static_cast<std::size_t>(c.Width) * c.Height;
