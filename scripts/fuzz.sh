@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-jobs=${2:-7}
+jobs=${2:-$(( $(nproc) < 7 ? $(nproc) : 7 ))}
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMOBIVISTA_FUZZ=ON \
   -DDEMOBIVISTA_FUZZ_SECONDS="$seconds" >/dev/null

@@ -36,10 +36,12 @@ public:
     std::mt19937_64 Random;
 };
 
-// How many points each cloud gets: every combination of the small counts, 0, 1 and 2 included,
-// and now and then a larger cloud beside a small one.
-std::size_t Count(TGenerate& g, int large) {
+// How many points each cloud gets: first every combination of the small counts, 0, 1 and 2
+// included, then at random, now and then a larger cloud beside a small one.
+std::size_t Count(TGenerate& g, int large, int index, int cloud) {
     static const int small[] = {0, 1, 2, 3, 4, 7};
+    if (index < 36)
+        return small[cloud == 0 ? index % 6 : index / 6];
     return g.Chance(80) ? small[g.Int(0, 5)] : static_cast<std::size_t>(g.Int(5, large));
 }
 
@@ -84,8 +86,8 @@ const TFamily Families[] = {
      [](TGenerate& g, int cloud) {
          return (cloud == 1 ? 8 : -8) + g.Value(static_cast<int>(g.Int(-30, 12)), g.Bits());
      }},
-    // Near the top of the double range, so that the sums, the centred values, their products,
-    // the between-cloud matrix, W's sum, the products and the norm each overflow in some case.
+    // Near the top of the double range, where the sums, the centred values, their products, the
+    // between-cloud matrix, W's sum, the products and the norm can each overflow.
     {"OverflowAtEachStep", 8,
      [](TGenerate& g, int cloud) {
          const int e = static_cast<int>(g.Int(0, 9) < 3 ? g.Int(1016, 1023) : g.Int(250, 1023));
@@ -118,7 +120,7 @@ TEST_P(AnalysesTwin, SameSegmentsAndFaultsAsTheLiteralSteps) {
     for (int i = 0; i < cases; ++i) {
         TKVZCloud clouds[2];
         for (int k = 0; k < 2; ++k) {
-            const std::size_t n = Count(g, family.Large);
+            const std::size_t n = Count(g, family.Large, i, k);
             for (std::size_t j = 0; j < n; ++j) {
                 TKVZPoint p;
                 p.X = family.Coordinate(g, k + 1);
