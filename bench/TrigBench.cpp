@@ -108,7 +108,7 @@ BENCHMARK(BM_Atan_Library);
 template <class T> void Chain(benchmark::State& state) {
     T x = T(1.5), y = T(0.75);
     for (auto _ : state) {
-        x = std::sqrt(x * y + T(2.0)) / (y + T(1.25)) - T(0.125);
+        x = ExtendedSqrt(x * y + T(2.0)) / (y + T(1.25)) - T(0.125);
         benchmark::DoNotOptimize(x);
     }
     state.SetItemsProcessed(state.iterations() * 5);
@@ -147,7 +147,7 @@ template <class T> void SquareRoots(benchmark::State& state) {
     const std::vector<T>& a = Operands<T>();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::sqrt(a[i]));
+        benchmark::DoNotOptimize(ExtendedSqrt(a[i]));
         i = (i + 1) & (a.size() - 1);
     }
     state.SetItemsProcessed(state.iterations());

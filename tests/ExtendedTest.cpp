@@ -75,18 +75,20 @@ const TKnownCase KnownCases[] = {
     {"InfinityMinusInfinityIsTheDefaultNaN",
      [] { return TSoftExtended(HUGE_VAL) - TSoftExtended(HUGE_VAL); },
      {Top | (Top >> 1), 0xFFFF}},
-    {"SquareRootOfTwo", [] { return std::sqrt(TSoftExtended(2.0)); }, {0xB504F333F9DE6484, 0x3FFF}},
+    {"SquareRootOfTwo",
+     [] { return ExtendedSqrt(TSoftExtended(2.0)); },
+     {0xB504F333F9DE6484, 0x3FFF}},
     // m * 2^63 = r^2 + 4399 and r^2 + 4583: the square roots lie a hair above an integer.
     {"SquareRootJustAboveAnInteger",
-     [] { return std::sqrt(Soft(0x82AF9B0416B33D23, 0x3FFF)); },
+     [] { return ExtendedSqrt(Soft(0x82AF9B0416B33D23, 0x3FFF)); },
      {0x81560491D59DFAB7, 0x3FFF}},
     {"SquareRootJustAboveAnotherInteger",
-     [] { return std::sqrt(Soft(0x8AE5A63C7B2D95E0, 0x3FFF)); },
+     [] { return ExtendedSqrt(Soft(0x8AE5A63C7B2D95E0, 0x3FFF)); },
      {0x8556569DC49A4B05, 0x3FFF}},
-    {"SquareRootOfADenormal", [] { return std::sqrt(Soft(2, 0)); }, {Top, 0x3FFF - 8222}},
-    {"SquareRootOfMinusZero", [] { return std::sqrt(TSoftExtended(-0.0)); }, {0, 0x8000}},
+    {"SquareRootOfADenormal", [] { return ExtendedSqrt(Soft(2, 0)); }, {Top, 0x3FFF - 8222}},
+    {"SquareRootOfMinusZero", [] { return ExtendedSqrt(TSoftExtended(-0.0)); }, {0, 0x8000}},
     {"SquareRootOfMinusOneIsTheDefaultNaN",
-     [] { return std::sqrt(TSoftExtended(-1.0)); },
+     [] { return ExtendedSqrt(TSoftExtended(-1.0)); },
      {Top | (Top >> 1), 0xFFFF}},
     {"FromTheLargestInteger",
      [] { return TSoftExtended(std::uint64_t{0xFFFFFFFFFFFFFFFF}); },
@@ -310,7 +312,7 @@ void ExpectSameAsTheX87(TSoftExtended a, TSoftExtended b, std::int64_t n) {
     ASSERT_TRUE(Same("difference", a - b, x - y, a, b));
     ASSERT_TRUE(Same("product", a * b, x * y, a, b));
     ASSERT_TRUE(Same("quotient", a / b, x / y, a, b));
-    ASSERT_TRUE(Same("square root", std::sqrt(a), std::sqrt(x), a, a));
+    ASSERT_TRUE(Same("square root", ExtendedSqrt(a), std::sqrt(x), a, a));
     ASSERT_EQ(a < b, x < y) << Show(a.Bits) << " " << Show(b.Bits);
     ASSERT_EQ(a == b, x == y) << Show(a.Bits) << " " << Show(b.Bits);
     ASSERT_EQ(a >= b, x >= y) << Show(a.Bits) << " " << Show(b.Bits);
