@@ -3,6 +3,7 @@
 // x87's (a chain of all of them, and quotients and square roots alone), for the platforms where
 // TExtended is not long double.
 #include "KVZExtended.h"
+#include "KVZPlatform.h"
 #include "KVZTrig.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +76,7 @@ void BM_Atan_Library(benchmark::State& state) {
     Over(state, Slopes, [](long double x) { benchmark::DoNotOptimize(std::atan(x)); });
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef DEMOBIVISTA_X87
 void BM_SinCos_Fsincos(benchmark::State& state) {
     Over(state, Moderate, [](long double x) {
         long double s, c;

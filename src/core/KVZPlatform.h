@@ -17,9 +17,14 @@
 #error "long double has a format the core cannot read its constants from"
 #endif
 
+// The x87 itself, its control word and instructions within reach of inline assembly.
+#if defined(__x86_64__) || defined(__i386__)
+#define DEMOBIVISTA_X87 1
+#endif
+
 // TExtended is long double itself where that is the x87 format on an x87 (and the build does
 // not ask for the core's own type); everywhere else it is TSoftExtended.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(DEMOBIVISTA_LONG_DOUBLE_X87) &&          \
+#if defined(DEMOBIVISTA_X87) && defined(DEMOBIVISTA_LONG_DOUBLE_X87) &&                            \
     !defined(DEMOBIVISTA_SOFT_EXTENDED)
 #define DEMOBIVISTA_X87_EXTENDED 1
 #endif
