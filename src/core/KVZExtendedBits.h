@@ -1,7 +1,8 @@
 #pragma once
 
 // The x87's 80-bit format as bits (64-bit significand with its explicit integer bit, 15-bit
-// exponent), its classes of values, and the one rounding to it from a wider significand.
+// exponent): its classes of values and their order, conversions from and to integers, and the
+// one rounding to it from a wider significand.
 
 #include "KVZPlatform.h"
 
