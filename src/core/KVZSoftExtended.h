@@ -19,20 +19,23 @@ namespace KVZExtendedBits {
 // inlined, so that the fast paths stay small. They take their operands as words: a structure
 // would be passed in memory, and in WebAssembly the fast path's operands were then stored there
 // on every call.
-[[gnu::noinline]] TExtendedBits AddGeneral(std::uint64_t aSignificand, std::uint16_t aSignExponent,
-                                           std::uint64_t bSignificand, std::uint16_t bSignExponent);
-[[gnu::noinline]] TExtendedBits MultiplyGeneral(std::uint64_t aSignificand,
-                                                std::uint16_t aSignExponent,
-                                                std::uint64_t bSignificand,
-                                                std::uint16_t bSignExponent);
-[[gnu::noinline]] TExtendedBits DivideGeneral(std::uint64_t aSignificand,
-                                              std::uint16_t aSignExponent,
-                                              std::uint64_t bSignificand,
-                                              std::uint16_t bSignExponent);
-[[gnu::noinline]] TExtendedBits SquareRootGeneral(std::uint64_t aSignificand,
-                                                  std::uint16_t aSignExponent);
-[[gnu::noinline]] TExtendedBits FromDoubleGeneral(double value);
-[[gnu::noinline]] double ToDoubleGeneral(std::uint64_t xSignificand, std::uint16_t xSignExponent);
+[[gnu::noinline, gnu::const]] TExtendedBits AddGeneral(std::uint64_t aSignificand,
+                                                       std::uint16_t aSignExponent,
+                                                       std::uint64_t bSignificand,
+                                                       std::uint16_t bSignExponent);
+[[gnu::noinline, gnu::const]] TExtendedBits MultiplyGeneral(std::uint64_t aSignificand,
+                                                            std::uint16_t aSignExponent,
+                                                            std::uint64_t bSignificand,
+                                                            std::uint16_t bSignExponent);
+[[gnu::noinline, gnu::const]] TExtendedBits DivideGeneral(std::uint64_t aSignificand,
+                                                          std::uint16_t aSignExponent,
+                                                          std::uint64_t bSignificand,
+                                                          std::uint16_t bSignExponent);
+[[gnu::noinline, gnu::const]] TExtendedBits SquareRootGeneral(std::uint64_t aSignificand,
+                                                              std::uint16_t aSignExponent);
+[[gnu::noinline, gnu::const]] TExtendedBits FromDoubleGeneral(double value);
+[[gnu::noinline, gnu::const]] double ToDoubleGeneral(std::uint64_t xSignificand,
+                                                     std::uint16_t xSignExponent);
 
 // Fast paths for the common case, both operands normal with the integer bit set, in 64-bit
 // words only: WebAssembly has no 128-bit operations, and each one there is a library call.
