@@ -7,7 +7,7 @@
 namespace KVZExtendedBits {
 
 TExtendedBits AddGeneral(std::uint64_t aSignificand, std::uint16_t aSignExponent,
-                         std::uint64_t bSignificand, std::uint16_t bSignExponent) {
+                         std::uint64_t bSignificand, std::uint16_t bSignExponent) noexcept {
     TExtendedBits a{aSignificand, aSignExponent}, b{bSignificand, bSignExponent};
     if (IsNaN(a) || IsNaN(b))
         return PickNaN(a, b);
@@ -47,7 +47,7 @@ TExtendedBits AddGeneral(std::uint64_t aSignificand, std::uint16_t aSignExponent
 }
 
 TExtendedBits MultiplyGeneral(std::uint64_t aSignificand, std::uint16_t aSignExponent,
-                              std::uint64_t bSignificand, std::uint16_t bSignExponent) {
+                              std::uint64_t bSignificand, std::uint16_t bSignExponent) noexcept {
     const TExtendedBits a{aSignificand, aSignExponent}, b{bSignificand, bSignExponent};
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
@@ -66,7 +66,7 @@ TExtendedBits MultiplyGeneral(std::uint64_t aSignificand, std::uint16_t aSignExp
 }
 
 TExtendedBits DivideGeneral(std::uint64_t aSignificand, std::uint16_t aSignExponent,
-                            std::uint64_t bSignificand, std::uint16_t bSignExponent) {
+                            std::uint64_t bSignificand, std::uint16_t bSignExponent) noexcept {
     const TExtendedBits a{aSignificand, aSignExponent}, b{bSignificand, bSignExponent};
     const bool negative = NegativeOf(a) != NegativeOf(b);
     if (IsNaN(a) || IsNaN(b))
@@ -95,7 +95,7 @@ TExtendedBits DivideGeneral(std::uint64_t aSignificand, std::uint16_t aSignExpon
     return Round(negative, x.Exponent - y.Exponent - 1, sig);
 }
 
-TExtendedBits SquareRootGeneral(std::uint64_t aSignificand, std::uint16_t aSignExponent) {
+TExtendedBits SquareRootGeneral(std::uint64_t aSignificand, std::uint16_t aSignExponent) noexcept {
     const TExtendedBits a{aSignificand, aSignExponent};
     if (IsNaN(a))
         return Quiet(a);
@@ -134,7 +134,7 @@ TExtendedBits SquareRootGeneral(std::uint64_t aSignificand, std::uint16_t aSignE
     return {r, static_cast<std::uint16_t>(exponent + Bias)};
 }
 
-TExtendedBits FromDoubleGeneral(double value) {
+TExtendedBits FromDoubleGeneral(double value) noexcept {
     const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -154,7 +154,7 @@ TExtendedBits FromDoubleGeneral(double value) {
     return {Top | (fraction << 11), static_cast<std::uint16_t>(sign | (field - 1023 + Bias))};
 }
 
-double ToDoubleGeneral(std::uint64_t xSignificand, std::uint16_t xSignExponent) {
+double ToDoubleGeneral(std::uint64_t xSignificand, std::uint16_t xSignExponent) noexcept {
     const TExtendedBits x{xSignificand, xSignExponent};
     const bool negative = NegativeOf(x);
     const std::uint64_t sign = negative ? Top : 0;

@@ -16,26 +16,27 @@
 namespace KVZExtendedBits {
 
 // The general cases: special values, denormals, and results outside the normal range. Never
-// inlined, so that the fast paths stay small. They take their operands as words: a structure
-// would be passed in memory, and in WebAssembly the fast path's operands were then stored there
-// on every call.
+// inlined, so that the fast paths stay small; declared functions of their operands alone, which
+// lets a caller keep its values in registers across them. They take their operands as words: a
+// structure would be passed in memory, and in WebAssembly the fast path's operands were then
+// stored there on every call.
 [[gnu::noinline, gnu::const]] TExtendedBits AddGeneral(std::uint64_t aSignificand,
                                                        std::uint16_t aSignExponent,
                                                        std::uint64_t bSignificand,
-                                                       std::uint16_t bSignExponent);
+                                                       std::uint16_t bSignExponent) noexcept;
 [[gnu::noinline, gnu::const]] TExtendedBits MultiplyGeneral(std::uint64_t aSignificand,
                                                             std::uint16_t aSignExponent,
                                                             std::uint64_t bSignificand,
-                                                            std::uint16_t bSignExponent);
+                                                            std::uint16_t bSignExponent) noexcept;
 [[gnu::noinline, gnu::const]] TExtendedBits DivideGeneral(std::uint64_t aSignificand,
                                                           std::uint16_t aSignExponent,
                                                           std::uint64_t bSignificand,
-                                                          std::uint16_t bSignExponent);
+                                                          std::uint16_t bSignExponent) noexcept;
 [[gnu::noinline, gnu::const]] TExtendedBits SquareRootGeneral(std::uint64_t aSignificand,
-                                                              std::uint16_t aSignExponent);
-[[gnu::noinline, gnu::const]] TExtendedBits FromDoubleGeneral(double value);
+                                                              std::uint16_t aSignExponent) noexcept;
+[[gnu::noinline, gnu::const]] TExtendedBits FromDoubleGeneral(double value) noexcept;
 [[gnu::noinline, gnu::const]] double ToDoubleGeneral(std::uint64_t xSignificand,
-                                                     std::uint16_t xSignExponent);
+                                                     std::uint16_t xSignExponent) noexcept;
 
 // Fast paths for the common case, both operands normal with the integer bit set, in 64-bit
 // words only: WebAssembly has no 128-bit operations, and each one there is a library call.
