@@ -3,6 +3,7 @@
 // x87's (a chain of all of them, and quotients and square roots alone), for the platforms where
 // TExtended is not long double.
 #include "KVZExtended.h"
+#include "KVZPlatform.h"
 #include "KVZTrig.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +76,7 @@ void BM_Atan_Library(benchmark::State& state) {
     Over(state, Slopes, [](long double x) { benchmark::DoNotOptimize(std::atan(x)); });
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef DEMOBIVISTA_X87
 void BM_SinCos_Fsincos(benchmark::State& state) {
     Over(state, Moderate, [](long double x) {
         long double s, c;
@@ -108,7 +109,7 @@ BENCHMARK(BM_Atan_Library);
 template <class T> void Chain(benchmark::State& state) {
     T x = T(1.5), y = T(0.75);
     for (auto _ : state) {
-        x = std::sqrt(x * y + T(2.0)) / (y + T(1.25)) - T(0.125);
+        x = ExtendedSqrt(x * y + T(2.0)) / (y + T(1.25)) - T(0.125);
         benchmark::DoNotOptimize(x);
     }
     state.SetItemsProcessed(state.iterations() * 5);
@@ -147,7 +148,7 @@ template <class T> void SquareRoots(benchmark::State& state) {
     const std::vector<T>& a = Operands<T>();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::sqrt(a[i]));
+        benchmark::DoNotOptimize(ExtendedSqrt(a[i]));
         i = (i + 1) & (a.size() - 1);
     }
     state.SetItemsProcessed(state.iterations());

@@ -2,6 +2,7 @@
 // thread may start with 53-bit precision, and a library may leave another rounding mode set.
 #include "KVZAnalyses.h"
 #include "KVZConvert.h"
+#include "KVZPlatform.h"
 #include "KVZTrace.h"
 #include "KVZTrig.h"
 #include "TestHelpers.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef DEMOBIVISTA_X87
 std::string Bits(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -78,7 +79,7 @@ const TControlWord ControlWords[] = {
 
 class ControlWord : public ::testing::TestWithParam<TControlWord> {
 protected:
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef DEMOBIVISTA_X87
     static std::uint16_t Read() {
         std::uint16_t word;
         __asm__ volatile("fnstcw %0" : "=m"(word));
@@ -100,7 +101,7 @@ protected:
 } // namespace
 
 TEST_P(ControlWord, SameBitsAndTheWordIsLeftAsFound) {
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef DEMOBIVISTA_X87
     const std::string expected = Workload();
     Write(GetParam().Word);
     const std::string actual = Workload();

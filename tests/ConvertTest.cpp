@@ -160,7 +160,7 @@ TEST(StrToInt, RejectedTextsNameTheTextAsTyped) {
 TEST(StrToFloat, AcceptedTexts) {
     for (const TRealCase& c : AcceptedReals)
         EXPECT_EQ(StrToFloat(c.Text, c.Separator), c.Value) << "'" << c.Text << "'";
-    EXPECT_TRUE(std::signbit(StrToFloat("-,", ",")));
+    EXPECT_TRUE(ExtendedSignBit(StrToFloat("-,", ",")));
 }
 
 TEST(StrToFloat, RejectedTextsNameTheTextAsTyped) {

@@ -1,11 +1,13 @@
 // The core's own 80-bit type against the x87 itself, operation by operation, where the x87 is
 // there to ask; and a few results whose bits are known, everywhere.
 #include "KVZExtended.h"
+#include "KVZPlatform.h"
 #include "TestSeed.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -75,18 +77,20 @@ const TKnownCase KnownCases[] = {
     {"InfinityMinusInfinityIsTheDefaultNaN",
      [] { return TSoftExtended(HUGE_VAL) - TSoftExtended(HUGE_VAL); },
      {Top | (Top >> 1), 0xFFFF}},
-    {"SquareRootOfTwo", [] { return std::sqrt(TSoftExtended(2.0)); }, {0xB504F333F9DE6484, 0x3FFF}},
+    {"SquareRootOfTwo",
+     [] { return ExtendedSqrt(TSoftExtended(2.0)); },
+     {0xB504F333F9DE6484, 0x3FFF}},
     // m * 2^63 = r^2 + 4399 and r^2 + 4583: the square roots lie a hair above an integer.
     {"SquareRootJustAboveAnInteger",
-     [] { return std::sqrt(Soft(0x82AF9B0416B33D23, 0x3FFF)); },
+     [] { return ExtendedSqrt(Soft(0x82AF9B0416B33D23, 0x3FFF)); },
      {0x81560491D59DFAB7, 0x3FFF}},
     {"SquareRootJustAboveAnotherInteger",
-     [] { return std::sqrt(Soft(0x8AE5A63C7B2D95E0, 0x3FFF)); },
+     [] { return ExtendedSqrt(Soft(0x8AE5A63C7B2D95E0, 0x3FFF)); },
      {0x8556569DC49A4B05, 0x3FFF}},
-    {"SquareRootOfADenormal", [] { return std::sqrt(Soft(2, 0)); }, {Top, 0x3FFF - 8222}},
-    {"SquareRootOfMinusZero", [] { return std::sqrt(TSoftExtended(-0.0)); }, {0, 0x8000}},
+    {"SquareRootOfADenormal", [] { return ExtendedSqrt(Soft(2, 0)); }, {Top, 0x3FFF - 8222}},
+    {"SquareRootOfMinusZero", [] { return ExtendedSqrt(TSoftExtended(-0.0)); }, {0, 0x8000}},
     {"SquareRootOfMinusOneIsTheDefaultNaN",
-     [] { return std::sqrt(TSoftExtended(-1.0)); },
+     [] { return ExtendedSqrt(TSoftExtended(-1.0)); },
      {Top | (Top >> 1), 0xFFFF}},
     {"FromTheLargestInteger",
      [] { return TSoftExtended(std::uint64_t{0xFFFFFFFFFFFFFFFF}); },
@@ -132,6 +136,42 @@ TEST(SoftExtended, ComparesLikeReals) {
     EXPECT_TRUE(Soft(Top | 1, 0x3FFF) > 1.0);
 }
 
+namespace {
+
+// The <cmath> functions take exactly the two 80-bit types: a double is refused, not widened.
+template <class T>
+concept CTakesExtendedFunctions = requires(T x) {
+    ExtendedAbs(x);
+    ExtendedSqrt(x);
+    ExtendedIsNaN(x);
+    ExtendedSignBit(x);
+};
+static_assert(CTakesExtendedFunctions<long double> && CTakesExtendedFunctions<TSoftExtended>);
+static_assert(!CTakesExtendedFunctions<double> && !CTakesExtendedFunctions<float> &&
+              !CTakesExtendedFunctions<int>);
+
+template <class T> class ExtendedFunctions : public ::testing::Test {};
+using TExtendedFloats = ::testing::Types<long double, TSoftExtended>;
+
+} // namespace
+
+TYPED_TEST_SUITE(ExtendedFunctions, TExtendedFloats);
+
+TYPED_TEST(ExtendedFunctions, KeepTheWholeSignificand) {
+    using T = TypeParam;
+    const T zero = T(0.0), infinity = T(1.0) / zero, nan = zero / zero;
+    if (std::same_as<T, TSoftExtended> || LDBL_MANT_DIG >= 64) {
+        // 1 + 2^-62: its square root rounds to 1 + 2^-63, where a double's would give 1.
+        const T above = T(1.0) + T(0x1p-62);
+        EXPECT_TRUE(ExtendedSqrt(above) == T(1.0) + T(0x1p-63));
+        EXPECT_TRUE(ExtendedAbs(-above) == above);
+    }
+    EXPECT_TRUE(ExtendedIsNaN(nan) && !ExtendedIsNaN(infinity));
+    EXPECT_TRUE(ExtendedIsInf(-infinity) && !ExtendedIsInf(nan));
+    EXPECT_TRUE(ExtendedIsFinite(T(1.0)) && !ExtendedIsFinite(infinity) && !ExtendedIsFinite(nan));
+    EXPECT_TRUE(ExtendedSignBit(-zero) && !ExtendedSignBit(zero));
+}
+
 TEST(SoftExtended, ProductFromPiecesIsTheWideProduct) {
     std::mt19937_64 random(TestSeed(20261224));
     const std::uint64_t edges[] = {
@@ -148,8 +188,8 @@ TEST(SoftExtended, ProductFromPiecesIsTheWideProduct) {
 
 // Operands that make every path work: random significands over the whole exponent range, near
 // the ends and among the denormals, the special values, and pairs placed next to a rounding tie.
-#if defined(__x86_64__) || defined(__i386__)
-#if LDBL_MANT_DIG == 64
+#ifdef DEMOBIVISTA_X87
+#ifdef DEMOBIVISTA_LONG_DOUBLE_X87
 
 namespace {
 
@@ -310,7 +350,7 @@ void ExpectSameAsTheX87(TSoftExtended a, TSoftExtended b, std::int64_t n) {
     ASSERT_TRUE(Same("difference", a - b, x - y, a, b));
     ASSERT_TRUE(Same("product", a * b, x * y, a, b));
     ASSERT_TRUE(Same("quotient", a / b, x / y, a, b));
-    ASSERT_TRUE(Same("square root", std::sqrt(a), std::sqrt(x), a, a));
+    ASSERT_TRUE(Same("square root", ExtendedSqrt(a), std::sqrt(x), a, a));
     ASSERT_EQ(a < b, x < y) << Show(a.Bits) << " " << Show(b.Bits);
     ASSERT_EQ(a == b, x == y) << Show(a.Bits) << " " << Show(b.Bits);
     ASSERT_EQ(a >= b, x >= y) << Show(a.Bits) << " " << Show(b.Bits);

@@ -1,4 +1,5 @@
 #include "KVZModel.h"
+#include "KVZPlatform.h"
 #include "KVZStorage.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Storage, Storage,
                          [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(Storage, LargeBlocksAreAlignedAndReleased) {
-#if !__has_include(<sys/mman.h>)
+#ifndef DEMOBIVISTA_PAGE_MAPPING
     GTEST_SKIP() << "no page mapping here: large blocks are plain allocations";
 #endif
     const long before = MappedPages();

@@ -1,5 +1,6 @@
 // The core's own sine, cosine and arc tangent: their special values everywhere, and their error
 // against a reference of 113 bits where the platform has one.
+#include "KVZPlatform.h"
 #include "KVZTrig.h"
 #include "TestSeed.h"
 
@@ -84,7 +85,7 @@ TEST(Trig, NaNGivesNaN) {
     EXPECT_TRUE(ExtendedAtan(nan) != ExtendedAtan(nan));
 }
 
-#if defined(DEMOBIVISTA_HAVE_QUADMATH) || LDBL_MANT_DIG == 113
+#if defined(DEMOBIVISTA_HAVE_QUADMATH) || defined(DEMOBIVISTA_LONG_DOUBLE_QUADRUPLE)
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "KVZBitmap.h"
 
+#include "KVZPlatform.h"
+
 #include <algorithm>
 
 TKVZBitmap::TKVZBitmap(int width, int height)
@@ -22,7 +24,7 @@ void TKVZBitmap::MoveTo(std::int64_t x, std::int64_t y) {
 
 namespace {
 
-__extension__ typedef __int128 TWide;
+using TWide = TInt128;
 
 // floor(a / b) for b > 0.
 TWide FloorDiv(TWide a, TWide b) {

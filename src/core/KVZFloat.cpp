@@ -3,13 +3,13 @@
 #include "KVZErrors.h"
 
 void RaiseStoreFault(TExtended value) {
-    if (std::isnan(value))
+    if (ExtendedIsNaN(value))
         throw EInvalidOp();
     throw EOverflow();
 }
 
 void RaiseDivideFault(TExtended numerator) {
-    if (numerator == 0 || std::isnan(numerator))
+    if (numerator == 0 || ExtendedIsNaN(numerator))
         throw EInvalidOp();
     throw EZeroDivide();
 }

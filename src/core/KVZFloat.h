@@ -53,5 +53,5 @@ inline std::int64_t FloatTrunc(TExtended value) {
 inline TExtended FloatSqrt(TExtended value) {
     if (!(value >= 0)) [[unlikely]]
         RaiseInvalidOp();
-    return std::sqrt(value);
+    return ExtendedSqrt(value);
 }

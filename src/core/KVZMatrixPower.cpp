@@ -36,7 +36,7 @@ TPowerRun Iterate(const TKVZMatrix& A, std::int32_t start, double tolerance, dou
     double bound = tolerance;
     double previous = FloatStore(static_cast<TExtended>(tolerance) + 1.0);
 
-    while (std::fabs(static_cast<TExtended>(eigenvalue) - previous) > bound) {
+    while (ExtendedAbs(static_cast<TExtended>(eigenvalue) - previous) > bound) {
         ++run.Passes;
         if (run.Passes > MaxPasses) {
             if (tolerance == 0)
@@ -60,7 +60,7 @@ TPowerRun Iterate(const TKVZMatrix& A, std::int32_t start, double tolerance, dou
         for (std::int32_t i = 0; i < n; ++i)
             V.Data[i][0] = FloatStore(FloatDivide(W.Data[i][0], eigenvalue));
         if (tolerance == 0)
-            bound = FloatStore(std::fabs(static_cast<TExtended>(eigenvalue) * factor));
+            bound = FloatStore(ExtendedAbs(static_cast<TExtended>(eigenvalue) * factor));
     }
     return run;
 }

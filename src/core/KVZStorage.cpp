@@ -1,10 +1,9 @@
 #include "KVZStorage.h"
 
-// Not under emscripten: its mmap is an emulation over its own heap, which cannot release part of
-// a mapping, so that trimming the ends lost the whole block at every release.
-#if __has_include(<sys/mman.h>) && !defined(__EMSCRIPTEN__)
+#include "KVZPlatform.h"
+
+#ifdef DEMOBIVISTA_PAGE_MAPPING
 #include <sys/mman.h>
-#define KVZ_PAGE_MAPPING 1
 #endif
 
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include <new>
 #include <utility>
 
-#ifdef KVZ_PAGE_MAPPING
+#ifdef DEMOBIVISTA_PAGE_MAPPING
 namespace {
 
 // Blocks from this size on are mapped, in whole huge pages aligned on a huge page, so that the
@@ -25,7 +24,7 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 #endif
 
 TKVZStorage::TKVZStorage(std::size_t bytes) : Bytes(bytes) {
-#ifdef KVZ_PAGE_MAPPING
+#ifdef DEMOBIVISTA_PAGE_MAPPING
     if (bytes >= MapThreshold) {
         // Rounding up and the extra page must not wrap around.
         if (bytes > std::numeric_limits<std::size_t>::max() - 2 * HugePage)
@@ -57,7 +56,7 @@ TKVZStorage::TKVZStorage(std::size_t bytes) : Bytes(bytes) {
 }
 
 TKVZStorage::~TKVZStorage() {
-#ifdef KVZ_PAGE_MAPPING
+#ifdef DEMOBIVISTA_PAGE_MAPPING
     if (Mapped) {
         munmap(Memory, Bytes);
         return;

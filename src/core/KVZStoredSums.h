@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVZExtended.h"
+#include "KVZPlatform.h"
 
 #include <cfloat>
 #include <cmath>
@@ -16,12 +17,6 @@
 // that double when the 64-bit rounding lands on a midpoint between two doubles. Those cases,
 // and anything near the ends of the double range, go to TExtended. In WebAssembly this makes the
 // analyses about four times faster.
-
-// Vectors of two doubles, where the machine has them (see the pairs at the end).
-#if FLT_EVAL_METHOD == 0 && (defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON))
-#define DEMOBIVISTA_DOUBLE_VECTORS 1
-typedef double TDoubleVector __attribute__((vector_size(16)));
-#endif
 
 namespace KVZStoredSums {
 

@@ -1,6 +1,7 @@
 #include "KVZTrace.h"
 
 #include "KVZFloat.h"
+#include "KVZPlatform.h"
 #include "KVZTurn.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ public:
     }
 
 private:
-    __extension__ typedef __int128 TWide;
+    using TWide = TInt128;
 
     const TKVZEllipse& Ellipse;
     bool Exact = false;

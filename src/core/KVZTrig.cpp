@@ -245,7 +245,7 @@ namespace {
 bool ReduceModerate(TExtended x, TReduced& reduced) {
     const TExtended n = Nearest(x * TwoOverPiValue);
     const TExtended a = x - n * P1; // exact: n * P1 has at most 64 bits, and lies near x
-    if (std::fabs(a) < 0x1p-20)
+    if (ExtendedAbs(a) < 0x1p-20)
         return false;
     const TExtended b = n * P2; // exact
     FastTwoSum(a, -b, reduced.High, reduced.Low);
@@ -268,7 +268,7 @@ void ExtendedSinCos(TExtended angle, TExtended& sine, TExtended& cosine) {
         return;
     }
     const bool negative = angle < 0;
-    const TExtended magnitude = std::fabs(angle);
+    const TExtended magnitude = ExtendedAbs(angle);
     TReduced reduced{0, magnitude, 0};
     if (magnitude > QuarterPi) {
         if (!(magnitude < 0x1p19 && ReduceModerate(magnitude, reduced)))
@@ -333,7 +333,7 @@ TExtended ExtendedAtan(TExtended value) {
     if (value != value || value == 0)
         return value;
     const bool negative = value < 0;
-    const TExtended magnitude = std::fabs(value);
+    const TExtended magnitude = ExtendedAbs(value);
     TExtended hi, lo, result;
     if (magnitude <= 1) {
         AtanReduced(magnitude, hi, lo);

@@ -7,7 +7,7 @@
 
 namespace {
 
-__extension__ typedef __int128 TWide;
+using TWide = TInt128;
 
 constexpr TExtended Pi = ExtendedPi;
 constexpr double Scale = 4611686018427387904.0; // 2^62

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVZModel.h"
+#include "KVZPlatform.h"
 
 #include <cstdint>
 
@@ -30,7 +31,7 @@ public:
     bool Settled(std::int64_t dx, std::int64_t dy, TKVZPoint& point) const;
 
 private:
-    __extension__ typedef __int128 TWide;
+    using TWide = TInt128;
 
     const TKVZEllipse& Ellipse;
     bool Exact = false;   // whole centre within 2^31, |Theta| at most 2^20
