@@ -66,7 +66,7 @@ inline std::string X87Difference(const TExtendedBits& a, const TExtendedBits& b,
         !(d = check("difference", sa - sb, x - y)).empty() ||
         !(d = check("product", sa * sb, x * y)).empty() ||
         !(d = check("quotient", sa / sb, x / y)).empty() ||
-        !(d = check("square root", std::sqrt(sa), std::sqrt(x))).empty() ||
+        !(d = check("square root", ExtendedSqrt(sa), ExtendedSqrt(x))).empty() ||
         !(d = check("negation", -sa, -x)).empty())
         return d;
     if ((sa < sb) != (x < y) || (sa == sb) != (x == y) || (sa >= sb) != (x >= y) ||
