@@ -2,10 +2,10 @@
 // (offscreen) at the default settings; and from a click on "Trace" with a long refused text to
 // its error box painted.
 #include "Controls.h"
+#include "Edit.h"
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>

@@ -1,0 +1,888 @@
+#include "Edit.h"
+
+#include "EditAccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
+#include <QTextLine>
+
+#include <algorithm>
+
+namespace {
+
+// The stretch laid out reaches this many characters either side of the cursor (more where
+// they take less room than the box), and is laid out anew when the cursor comes within a
+// quarter of that of one of its ends.
+constexpr qsizetype ViewMargin = 1000;
+constexpr qsizetype LargestViewMargin = 64000;
+
+// As QLineEdit: the text starts this far inside the frame's contents.
+constexpr int HorizontalMargin = 2;
+
+// The position at or before (or after) position where a grapheme starts.
+qsizetype GraphemeBoundary(const QString& text, qsizetype position, bool after) {
+    if (position <= 0 || position >= text.size())
+        return std::clamp<qsizetype>(position, 0, text.size());
+    const qsizetype from = std::max<qsizetype>(0, position - 64);
+    const qsizetype to = std::min(text.size(), position + 64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
+    finder.setPosition(position - from);
+    if (finder.isAtBoundary())
+        return position;
+    const qsizetype found = after ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    if (found < 0)
+        return position;
+    return from + found;
+}
+
+// The displayed form of a stretch: control characters and line breaks shown as spaces, as
+// QLineEdit shows them.
+QString Displayed(QStringView text) {
+    QString shown = text.toString();
+    for (QChar& c : shown)
+        if ((c.unicode() < 0x20 && c != u'\t') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    return shown;
+}
+
+// Whether a key's text is typed into the box (QLineEdit's rule).
+bool IsTyped(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format)
+        return true;
+    if (event->modifiers() == Qt::ControlModifier ||
+        event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+           (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+QString WithShortcut(const char* label, QKeySequence::StandardKey key) {
+    QString text = QCoreApplication::translate("QLineEdit", label);
+    const QKeySequence shortcut(key);
+    if (!shortcut.isEmpty())
+        text += u'\t' + shortcut.toString(QKeySequence::NativeText);
+    return text;
+}
+
+} // namespace
+
+TEdit::TEdit(const QString& text, QWidget* parent) : QWidget(parent) {
+    InstallEditAccessibleFactory();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
+    setBackgroundRole(QPalette::Base);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    setText(text);
+}
+
+void TEdit::setText(const QString& text) {
+    const QString old = Text;
+    Text = text;
+    Cursor = Anchor = Text.size();
+    History.clear();
+    Done = 0;
+    Separated = true;
+    Invalidate();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, old, Text);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TEdit::setCursorPosition(qsizetype position) {
+    MoveCursor(std::clamp<qsizetype>(position, 0, Text.size()), false);
+}
+
+void TEdit::setSelection(qsizetype start, qsizetype length) {
+    start = std::clamp<qsizetype>(start, 0, Text.size());
+    MoveCursor(start, false);
+    MoveCursor(std::clamp<qsizetype>(start + length, 0, Text.size()), true);
+}
+
+QString TEdit::selectedText() const {
+    return hasSelectedText() ? Text.mid(selectionStart(), selectionEnd() - selectionStart())
+                             : QString();
+}
+
+qsizetype TEdit::selectionStart() const {
+    return hasSelectedText() ? std::min(Cursor, Anchor) : -1;
+}
+
+qsizetype TEdit::selectionEnd() const {
+    return hasSelectedText() ? std::max(Cursor, Anchor) : -1;
+}
+
+void TEdit::selectAll() {
+    MoveCursor(0, false);
+    MoveCursor(Text.size(), true);
+}
+
+void TEdit::deselect() {
+    MoveCursor(Cursor, false);
+}
+
+void TEdit::home(bool mark) {
+    MoveCursor(0, mark);
+}
+
+void TEdit::end(bool mark) {
+    MoveCursor(Text.size(), mark);
+}
+
+void TEdit::cursorForward(bool mark, int steps) {
+    qsizetype c = Cursor;
+    for (; steps > 0; --steps)
+        c = NextCursorPosition(c);
+    for (; steps < 0; ++steps)
+        c = PreviousCursorPosition(c);
+    MoveCursor(c, mark);
+}
+
+void TEdit::cursorBackward(bool mark, int steps) {
+    cursorForward(mark, -steps);
+}
+
+void TEdit::cursorWordForward(bool mark) {
+    MoveCursor(WordBoundary(Cursor, true), mark);
+}
+
+void TEdit::cursorWordBackward(bool mark) {
+    MoveCursor(WordBoundary(Cursor, false), mark);
+}
+
+void TEdit::insert(const QString& text) {
+    if (hasSelectedText())
+        Replace(selectionStart(), selectionEnd(), text, TKind::Other);
+    else
+        Replace(Cursor, Cursor, text, TKind::Typed);
+}
+
+void TEdit::backspace() {
+    if (hasSelectedText()) {
+        Replace(selectionStart(), selectionEnd(), QString(), TKind::Other);
+    } else if (Cursor > 0) {
+        // One character goes: a mark after its base, but never half a surrogate pair.
+        qsizetype from = Cursor - 1;
+        if (from > 0 && Text[from].isLowSurrogate() && Text[from - 1].isHighSurrogate())
+            --from;
+        Replace(from, Cursor, QString(), TKind::Backspace);
+    }
+}
+
+void TEdit::del() {
+    if (hasSelectedText())
+        Replace(selectionStart(), selectionEnd(), QString(), TKind::Other);
+    else if (Cursor < Text.size())
+        Replace(Cursor, NextCursorPosition(Cursor), QString(), TKind::Delete);
+}
+
+void TEdit::undo() {
+    if (Done == 0)
+        return;
+    ApplyChange(History[--Done], false);
+    Separated = true;
+}
+
+void TEdit::redo() {
+    if (Done == History.size())
+        return;
+    ApplyChange(History[Done++], true);
+    Separated = true;
+}
+
+void TEdit::copy() const {
+    if (hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TEdit::cut() {
+    if (hasSelectedText()) {
+        copy();
+        del();
+    }
+}
+
+void TEdit::paste() {
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (!pasted.isEmpty() || hasSelectedText()) {
+        Separated = true;
+        insert(pasted);
+        Separated = true;
+    }
+}
+
+// The edits. Every change of the text goes through Replace, undo and redo through ApplyChange.
+void TEdit::Replace(qsizetype from, qsizetype to, const QString& with, TKind kind) {
+    if (from == to && with.isEmpty())
+        return;
+    History.resize(Done);
+    TChange* last = Done > 0 && !Separated ? &History.back() : nullptr;
+    // Characters typed in a row, or erased in a row, are undone together.
+    const bool merges = last != nullptr && last->Kind == kind;
+    if (merges && kind == TKind::Typed && from == last->Position + last->Inserted.size()) {
+        last->Inserted += with;
+    } else if (merges && kind == TKind::Backspace && to == last->Position) {
+        last->Position = from;
+        last->Removed.prepend(QStringView(Text).sliced(from, to - from));
+    } else if (merges && kind == TKind::Delete && from == last->Position) {
+        last->Removed += QStringView(Text).sliced(from, to - from);
+    } else {
+        History.push_back({kind, from, Text.mid(from, to - from), with, Cursor, Anchor});
+    }
+    Done = History.size();
+    Separated = kind == TKind::Other;
+
+    const bool accessible = QAccessible::isActive();
+    if (accessible && to > from) {
+        QAccessibleTextRemoveEvent removed(this, static_cast<int>(from), Text.mid(from, to - from));
+        QAccessible::updateAccessibility(&removed);
+    }
+    Text.replace(from, to - from, with);
+    Cursor = Anchor = from + with.size();
+    if (accessible && !with.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(from), with);
+        QAccessible::updateAccessibility(&inserted);
+    }
+    Changed();
+}
+
+void TEdit::ApplyChange(const TChange& change, bool forward) {
+    const QString& out = forward ? change.Removed : change.Inserted;
+    const QString& in = forward ? change.Inserted : change.Removed;
+    Text.replace(change.Position, out.size(), in);
+    if (forward) {
+        Cursor = Anchor = change.Position + in.size();
+    } else {
+        Cursor = change.CursorBefore;
+        Anchor = change.AnchorBefore;
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, static_cast<int>(change.Position), out, in);
+        QAccessible::updateAccessibility(&event);
+    }
+    Changed();
+}
+
+void TEdit::Changed() {
+    Invalidate();
+    CursorMoved();
+}
+
+void TEdit::MoveCursor(qsizetype position, bool mark) {
+    if (position != Cursor)
+        Separated = true;
+    const bool selectionChanges = mark ? position != Cursor : Anchor != Cursor;
+    Cursor = position;
+    if (!mark)
+        Anchor = position;
+    if (selectionChanges && QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent event(this, static_cast<int>(std::min(Cursor, Anchor)),
+                                            static_cast<int>(std::max(Cursor, Anchor)));
+        event.setCursorPosition(static_cast<int>(Cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+    CursorMoved();
+}
+
+void TEdit::CursorMoved() {
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, static_cast<int>(Cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+    RestartBlink();
+    update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+}
+
+void TEdit::Invalidate() {
+    LayoutValid = false;
+    update();
+}
+
+// Laying out and scrolling.
+
+void TEdit::InitStyleOption(QStyleOptionFrame* option) const {
+    option->initFrom(this);
+    option->rect = contentsRect();
+    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
+    option->midLineWidth = 0;
+    option->state |= QStyle::State_Sunken;
+    option->features = QStyleOptionFrame::None;
+}
+
+// Where the line of text lies, as QLineEdit places it: its height is the font's, or that of
+// the text in sight where taller.
+QRect TEdit::LineRect() const {
+    QStyleOptionFrame panel;
+    InitStyleOption(&panel);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QFontMetrics fm = fontMetrics();
+    const QString shown = Laid().text();
+    const int height = std::max(fm.boundingRect(shown + Preedit).height(), fm.height());
+    const int top = r.y() + (r.height() - height + 1) / 2;
+    return QRect(r.x() + HorizontalMargin, top, r.width() - 2 * HorizontalMargin, height);
+}
+
+const QTextLayout& TEdit::Laid() const {
+    const qsizetype n = Text.size();
+    const qsizetype near = ViewMargin / 4;
+    const bool inView = LayoutValid && Cursor >= ViewStart && Cursor <= ViewEnd &&
+                        (ViewStart == 0 || Cursor - ViewStart >= near) &&
+                        (ViewEnd == n || ViewEnd - Cursor >= near);
+    if (!inView)
+        LayOut();
+    return Layout;
+}
+
+void TEdit::LayOut() const {
+    const qsizetype n = Text.size();
+    // Where the cursor stands in the box now: when the stretch moves it stays there, or goes to
+    // the edge it left the part in sight by, as QLineEdit scrolls.
+    const bool had = Layout.lineCount() > 0;
+    const qsizetype oldStart = ViewStart;
+    int screenX = 0;
+    if (had && Cursor >= SeenFrom && Cursor <= SeenTo)
+        screenX = qRound(Layout.lineAt(0).cursorToX(static_cast<int>(
+                      std::clamp<qsizetype>(Cursor - oldStart, 0, Layout.text().size())))) -
+                  HScroll;
+    else if (had)
+        screenX = Cursor > SeenTo ? width() : 0;
+    const int wide = width() + 16;
+    for (qsizetype margin = ViewMargin;; margin *= 4) {
+        ViewStart = Cursor - margin <= 0 ? 0 : GraphemeBoundary(Text, Cursor - margin, false);
+        ViewEnd = Cursor + margin >= n ? n : GraphemeBoundary(Text, Cursor + margin, true);
+        Layout.clearLayout();
+        Layout.setText(Displayed(QStringView(Text).sliced(ViewStart, ViewEnd - ViewStart)));
+        Layout.setFont(font());
+        QTextOption option = Layout.textOption();
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        Layout.setTextOption(option);
+        Layout.setPreeditArea(static_cast<int>(Cursor - ViewStart), Preedit);
+        QList<QTextLayout::FormatRange> formats = PreeditFormats;
+        for (QTextLayout::FormatRange& f : formats)
+            f.start += static_cast<int>(Cursor - ViewStart);
+        Layout.setFormats(formats);
+        Layout.beginLayout();
+        QTextLine line = Layout.createLine();
+        Layout.endLayout();
+        const qreal cursorX = line.cursorToX(static_cast<int>(Cursor - ViewStart));
+        const bool enough = (ViewStart == 0 || cursorX >= wide) &&
+                            (ViewEnd == n || line.naturalTextWidth() - cursorX >= wide);
+        if (enough || margin >= LargestViewMargin)
+            break;
+    }
+    if (!had)
+        HScroll = 0;
+    else if (ViewStart != oldStart)
+        HScroll =
+            qRound(Layout.lineAt(0).cursorToX(static_cast<int>(Cursor - ViewStart))) - screenX;
+    LayoutValid = true;
+}
+
+// QLineEdit's scrolling: the whole text at the left when it fits; otherwise the cursor kept in
+// sight with the least movement, and no empty room after the end of the text.
+void TEdit::Scroll() const {
+    const QTextLayout& laid = Laid();
+    const QTextLine line = laid.lineAt(0);
+    const QRect lineRect = LineRect();
+    const int cix = qRound(line.cursorToX(static_cast<int>(LayoutPosition(Cursor))));
+    const int widthUsed = qRound(line.naturalTextWidth()) + 1;
+    if (widthUsed <= lineRect.width())
+        HScroll = 0;
+    else if (cix - HScroll >= lineRect.width())
+        HScroll = cix - lineRect.width() + 1;
+    else if (cix - HScroll < 0 && HScroll < widthUsed)
+        HScroll = cix;
+    else if (widthUsed - HScroll < lineRect.width())
+        HScroll = widthUsed - lineRect.width() + 1;
+    else
+        HScroll = std::max(0, HScroll);
+    SeenFrom = ViewStart + std::min<qsizetype>(line.xToCursor(HScroll), laid.text().size());
+    SeenTo = ViewStart +
+             std::min<qsizetype>(line.xToCursor(HScroll + lineRect.width()), laid.text().size());
+}
+
+// A position of the text in the laid-out stretch, the preedit text counted in after the cursor.
+qsizetype TEdit::LayoutPosition(qsizetype position) const {
+    qsizetype p = std::clamp(position, ViewStart, ViewEnd) - ViewStart;
+    if (position == Cursor)
+        p += PreeditCursor;
+    else if (position > Cursor)
+        p += Preedit.size();
+    return p;
+}
+
+qsizetype TEdit::NextCursorPosition(qsizetype position) const {
+    if (position >= Text.size())
+        return Text.size();
+    if (position == Cursor) {
+        const QTextLayout& laid = Laid();
+        if (Preedit.isEmpty())
+            return ViewStart + laid.nextCursorPosition(static_cast<int>(Cursor - ViewStart));
+    }
+    return GraphemeBoundary(Text, position + 1, true);
+}
+
+qsizetype TEdit::PreviousCursorPosition(qsizetype position) const {
+    if (position <= 0)
+        return 0;
+    if (position == Cursor) {
+        const QTextLayout& laid = Laid();
+        if (Preedit.isEmpty())
+            return ViewStart + laid.previousCursorPosition(static_cast<int>(Cursor - ViewStart));
+    }
+    return GraphemeBoundary(Text, position - 1, false);
+}
+
+// The word boundary QLineEdit's Ctrl+arrows move to, found in a stretch around the position
+// that grows until the boundary lies inside it.
+qsizetype TEdit::WordBoundary(qsizetype position, bool forward) const {
+    const qsizetype n = Text.size();
+    for (qsizetype margin = 256;; margin *= 4) {
+        const qsizetype from =
+            position - margin <= 0 ? 0 : GraphemeBoundary(Text, position - margin, false);
+        const qsizetype to =
+            position + margin >= n ? n : GraphemeBoundary(Text, position + margin, true);
+        QTextLayout words(Text.mid(from, to - from), font());
+        const int at = static_cast<int>(position - from);
+        const qsizetype found =
+            from + (forward ? words.nextCursorPosition(at, QTextLayout::SkipWords)
+                            : words.previousCursorPosition(at, QTextLayout::SkipWords));
+        if ((found > from || from == 0) && (found < to || to == n))
+            return found;
+    }
+}
+
+qsizetype TEdit::XToPosition(int x) const {
+    Scroll();
+    const QTextLine line = Layout.lineAt(0);
+    const int inLayout = x - LineRect().x() + HScroll;
+    qsizetype p = line.xToCursor(inLayout);
+    if (!Preedit.isEmpty() && p > Cursor - ViewStart)
+        p = std::max<qsizetype>(Cursor - ViewStart, p - Preedit.size());
+    return std::min(ViewStart + p, Text.size());
+}
+
+QRect TEdit::CharacterRect(qsizetype position) const {
+    Scroll();
+    if (position < ViewStart || position >= ViewEnd)
+        return QRect();
+    const QTextLine line = Layout.lineAt(0);
+    const QRect lineRect = LineRect();
+    const qreal x = line.cursorToX(static_cast<int>(LayoutPosition(position)));
+    const qreal next = line.cursorToX(static_cast<int>(LayoutPosition(position) + 1));
+    return QRect(lineRect.x() - HScroll + qRound(std::min(x, next)), lineRect.y(),
+                 std::max(1, qRound(std::abs(next - x))), lineRect.height());
+}
+
+qsizetype TEdit::PositionAt(QPoint point) const {
+    return XToPosition(point.x());
+}
+
+QSize TEdit::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm = fontMetrics();
+    const int h = std::max(fm.height(), 14) + 2;
+    const int w = fm.horizontalAdvance(u'x') * 17 + 4;
+    QStyleOptionFrame option;
+    InitStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
+}
+
+QSize TEdit::minimumSizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm = fontMetrics();
+    QStyleOptionFrame option;
+    InitStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                     QSize(fm.maxWidth(), fm.height() + 2), this);
+}
+
+// Painting: the style's panel, then the stretch in sight, its selection and the cursor, as
+// QLineEdit paints them.
+void TEdit::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QStyleOptionFrame panel;
+    InitStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    p.setClipRect(r);
+
+    Scroll();
+    const QTextLine line = Layout.lineAt(0);
+    const QRect lineRect = LineRect();
+    const QFontMetrics fm = fontMetrics();
+    const QPoint topLeft =
+        lineRect.topLeft() - QPoint(HScroll, qRound(line.ascent()) - fm.ascent());
+
+    const QPalette pal = palette();
+    p.setPen(pal.text().color());
+    QList<QTextLayout::FormatRange> selections;
+    if (hasSelectedText()) {
+        const qsizetype from = std::clamp(selectionStart(), ViewStart, ViewEnd);
+        const qsizetype to = std::clamp(selectionEnd(), ViewStart, ViewEnd);
+        if (to > from) {
+            QTextLayout::FormatRange o;
+            o.start = static_cast<int>(LayoutPosition(from));
+            o.length = static_cast<int>(LayoutPosition(to) - o.start);
+            o.format.setBackground(pal.brush(QPalette::Highlight));
+            o.format.setForeground(pal.brush(QPalette::HighlightedText));
+            selections.append(o);
+        }
+    }
+    Layout.draw(&p, topLeft, selections, r);
+    if (CursorOn && hasFocus() && !PreeditHidesCursor)
+        Layout.drawCursor(&p, topLeft, static_cast<int>(LayoutPosition(Cursor)),
+                          style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel));
+}
+
+void TEdit::RestartBlink() {
+    BlinkTimer.stop();
+    CursorOn = hasFocus();
+    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    if (hasFocus() && period > 0)
+        BlinkTimer.start(period, this);
+}
+
+void TEdit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == BlinkTimer.timerId()) {
+        CursorOn = !CursorOn;
+        update();
+    } else if (event->timerId() == TripleClickTimer.timerId()) {
+        TripleClickTimer.stop();
+    }
+    QWidget::timerEvent(event);
+}
+
+void TEdit::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        Invalidate();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+// Keys, as QLineEdit reads them; Enter, Return, Escape and what the box does not use go on to
+// the window.
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    const bool ltr = Text.isEmpty()
+                         ? QGuiApplication::inputMethod()->inputDirection() != Qt::RightToLeft
+                         : !Laid().text().isRightToLeft();
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        event->ignore();
+        return;
+    }
+    bool unknown = false;
+    if (event == QKeySequence::Undo)
+        undo();
+    else if (event == QKeySequence::Redo)
+        redo();
+    else if (event == QKeySequence::SelectAll)
+        selectAll();
+    else if (event == QKeySequence::Copy)
+        copy();
+    else if (event == QKeySequence::Paste)
+        paste();
+    else if (event == QKeySequence::Cut)
+        cut();
+    else if (event == QKeySequence::MoveToStartOfLine || event == QKeySequence::MoveToStartOfBlock)
+        home(false);
+    else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock)
+        end(false);
+    else if (event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectStartOfBlock)
+        home(true);
+    else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock)
+        end(true);
+    else if (event == QKeySequence::MoveToNextChar) {
+        if (hasSelectedText())
+            MoveCursor(selectionEnd(), false);
+        else
+            cursorForward(false, ltr ? 1 : -1);
+    } else if (event == QKeySequence::SelectNextChar)
+        cursorForward(true, ltr ? 1 : -1);
+    else if (event == QKeySequence::MoveToPreviousChar) {
+        if (hasSelectedText())
+            MoveCursor(selectionStart(), false);
+        else
+            cursorForward(false, ltr ? -1 : 1);
+    } else if (event == QKeySequence::SelectPreviousChar)
+        cursorForward(true, ltr ? -1 : 1);
+    else if (event == QKeySequence::MoveToNextWord)
+        ltr ? cursorWordForward(false) : cursorWordBackward(false);
+    else if (event == QKeySequence::MoveToPreviousWord)
+        ltr ? cursorWordBackward(false) : cursorWordForward(false);
+    else if (event == QKeySequence::SelectNextWord)
+        ltr ? cursorWordForward(true) : cursorWordBackward(true);
+    else if (event == QKeySequence::SelectPreviousWord)
+        ltr ? cursorWordBackward(true) : cursorWordForward(true);
+    else if (event == QKeySequence::Delete)
+        del();
+    else if (event == QKeySequence::DeleteEndOfWord) {
+        cursorWordForward(true);
+        del();
+    } else if (event == QKeySequence::DeleteStartOfWord) {
+        cursorWordBackward(true);
+        del();
+    } else if (event->key() == Qt::Key_Backspace &&
+               (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0)
+        backspace();
+    else
+        unknown = true;
+
+    if (unknown && IsTyped(event)) {
+        insert(event->text());
+        unknown = false;
+    }
+    if (unknown)
+        event->ignore();
+    else
+        event->accept();
+}
+
+// Keeps the window's shortcuts off the keys the box edits with, as QLineEdit does.
+bool TEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence::StandardKey edits[] = {QKeySequence::Copy,
+                                                   QKeySequence::Paste,
+                                                   QKeySequence::Cut,
+                                                   QKeySequence::Redo,
+                                                   QKeySequence::Undo,
+                                                   QKeySequence::SelectAll,
+                                                   QKeySequence::Delete,
+                                                   QKeySequence::DeleteStartOfWord,
+                                                   QKeySequence::DeleteEndOfWord,
+                                                   QKeySequence::MoveToNextChar,
+                                                   QKeySequence::MoveToPreviousChar,
+                                                   QKeySequence::MoveToNextWord,
+                                                   QKeySequence::MoveToPreviousWord,
+                                                   QKeySequence::MoveToStartOfLine,
+                                                   QKeySequence::MoveToEndOfLine,
+                                                   QKeySequence::SelectNextChar,
+                                                   QKeySequence::SelectPreviousChar,
+                                                   QKeySequence::SelectNextWord,
+                                                   QKeySequence::SelectPreviousWord,
+                                                   QKeySequence::SelectStartOfLine,
+                                                   QKeySequence::SelectEndOfLine};
+        for (const QKeySequence::StandardKey edit : edits)
+            if (key->matches(edit)) {
+                key->accept();
+                return true;
+            }
+        if (IsTyped(key) || key->key() == Qt::Key_Backspace) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// The mouse: a click places the cursor (Shift extends the selection), a drag selects, a
+// double click selects a word and a third click everything; the middle button pastes the
+// X11 selection, which a selection made with the mouse becomes.
+void TEdit::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::RightButton)
+        return;
+    if (event->button() == Qt::MiddleButton) {
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            MoveCursor(XToPosition(at.x()), false);
+            insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        return;
+    }
+    if (TripleClickTimer.isActive() &&
+        (at - TripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        selectAll();
+        return;
+    }
+    MoveCursor(XToPosition(at.x()), (event->modifiers() & Qt::ShiftModifier) != 0);
+}
+
+void TEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton)
+        MoveCursor(XToPosition(event->position().toPoint().x()), true);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && hasSelectedText() &&
+        QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    SelectWordAt(XToPosition(event->position().toPoint().x()));
+    TripleClickTimer.start(QApplication::doubleClickInterval(), this);
+    TripleClickPoint = event->position().toPoint();
+}
+
+void TEdit::SelectWordAt(qsizetype position) {
+    qsizetype next = std::min(position + 1, Text.size());
+    const qsizetype start = WordBoundary(next, false);
+    qsizetype stop = WordBoundary(start, true);
+    while (stop > position && stop > start && Text[stop - 1].isSpace())
+        --stop;
+    MoveCursor(start, false);
+    MoveCursor(stop, true);
+}
+
+// Focus: reached by Tab (or a shortcut), the box selects its whole text; it loses its
+// selection when the focus goes to another control.
+void TEdit::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason) &&
+        !hasSelectedText())
+        selectAll();
+    RestartBlink();
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        deselect();
+    BlinkTimer.stop();
+    CursorOn = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+// Input methods: the committed text replaces the selection (and what the method asks to
+// replace), the text being composed is shown at the cursor with the method's formats.
+void TEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const bool input = !event->commitString().isEmpty() || event->preeditString() != Preedit ||
+                       event->replacementLength() > 0;
+    if (input && hasSelectedText())
+        Replace(selectionStart(), selectionEnd(), QString(), TKind::Other);
+    if (event->replacementLength() > 0 || !event->commitString().isEmpty()) {
+        const qsizetype from =
+            std::clamp<qsizetype>(Cursor + event->replacementStart(), 0, Text.size());
+        const qsizetype to =
+            std::clamp<qsizetype>(from + event->replacementLength(), 0, Text.size());
+        Separated = true;
+        Replace(from, to, event->commitString(), TKind::Other);
+    }
+    for (const QInputMethodEvent::Attribute& a : event->attributes())
+        if (a.type == QInputMethodEvent::Selection) {
+            const qsizetype start = std::clamp<qsizetype>(a.start, 0, Text.size());
+            const qsizetype stop = std::clamp<qsizetype>(a.start + a.length, 0, Text.size());
+            Anchor = start;
+            Cursor = stop;
+        }
+    Preedit = event->preeditString();
+    PreeditCursor = static_cast<int>(Preedit.size());
+    PreeditHidesCursor = false;
+    PreeditFormats.clear();
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            PreeditCursor = a.start;
+            PreeditHidesCursor = a.length == 0;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (f.isValid())
+                PreeditFormats.append({a.start, a.length, f});
+        }
+    }
+    Invalidate();
+    CursorMoved();
+    event->accept();
+}
+
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // Around the cursor the method sees a stretch of the text, not all of a long one.
+    const qsizetype from = std::max<qsizetype>(0, Cursor - ViewMargin);
+    const qsizetype to = std::min(Text.size(), Cursor + ViewMargin);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        Scroll();
+        const QRect lineRect = LineRect();
+        const int x = qRound(Layout.lineAt(0).cursorToX(static_cast<int>(LayoutPosition(Cursor))));
+        return QRect(lineRect.x() - HScroll + x, lineRect.y(), 1, lineRect.height());
+    }
+    case Qt::ImAnchorRectangle:
+        return CharacterRect(Anchor);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return static_cast<int>(Cursor - from);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(Anchor - from);
+    case Qt::ImSurroundingText:
+        return Text.mid(from, to - from);
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    case Qt::ImMaximumTextLength:
+        return QVariant();
+    case Qt::ImTextBeforeCursor:
+        return Text.mid(from, Cursor - from);
+    case Qt::ImTextAfterCursor:
+        return Text.mid(Cursor, to - Cursor);
+    case Qt::ImReadOnly:
+        return false;
+    case Qt::ImHints:
+        return static_cast<int>(inputMethodHints());
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+// The context menu of a line edit.
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    auto item = [&menu](const char* label, QKeySequence::StandardKey key, bool enabled,
+                        auto action) {
+        QAction* created = menu.addAction(WithShortcut(label, key));
+        created->setEnabled(enabled);
+        QObject::connect(created, &QAction::triggered, &menu, action);
+    };
+    const bool selected = hasSelectedText();
+    item("&Undo", QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
+    item("&Redo", QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
+    menu.addSeparator();
+    item("Cu&t", QKeySequence::Cut, selected, [this] { cut(); });
+    item("&Copy", QKeySequence::Copy, selected, [this] { copy(); });
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    item("&Paste", QKeySequence::Paste, clipboard != nullptr && clipboard->hasText(),
+         [this] { paste(); });
+    item("Delete", QKeySequence::UnknownKey, selected, [this] { del(); });
+    menu.addSeparator();
+    const bool all = selectionStart() == 0 && selectionEnd() == Text.size();
+    item("Select All", QKeySequence::SelectAll, !Text.isEmpty() && !all, [this] { selectAll(); });
+    menu.exec(event->globalPos());
+}
