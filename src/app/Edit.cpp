@@ -623,19 +623,13 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
         home(true);
     else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock)
         end(true);
-    else if (event == QKeySequence::MoveToNextChar) {
-        if (hasSelectedText())
-            MoveCursor(selectionEnd(), false);
-        else
-            cursorForward(false, ltr ? 1 : -1);
-    } else if (event == QKeySequence::SelectNextChar)
+    else if (event == QKeySequence::MoveToNextChar)
+        cursorForward(false, ltr ? 1 : -1);
+    else if (event == QKeySequence::SelectNextChar)
         cursorForward(true, ltr ? 1 : -1);
-    else if (event == QKeySequence::MoveToPreviousChar) {
-        if (hasSelectedText())
-            MoveCursor(selectionStart(), false);
-        else
-            cursorForward(false, ltr ? -1 : 1);
-    } else if (event == QKeySequence::SelectPreviousChar)
+    else if (event == QKeySequence::MoveToPreviousChar)
+        cursorForward(false, ltr ? -1 : 1);
+    else if (event == QKeySequence::SelectPreviousChar)
         cursorForward(true, ltr ? -1 : 1);
     else if (event == QKeySequence::MoveToNextWord)
         ltr ? cursorWordForward(false) : cursorWordBackward(false);
