@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,12 @@ namespace {
 // A key as the keyboard sends it, with the text it types.
 void Key(TEdit& edit, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(&edit, key, modifiers);
+}
+
+// The platform's first key for a standard action (Redo is Ctrl+Y or Ctrl+Shift+Z).
+void Key(TEdit& edit, QKeySequence::StandardKey action) {
+    const QKeyCombination key = QKeySequence::keyBindings(action).value(0)[0];
+    QTest::keyClick(&edit, key.key(), key.keyboardModifiers());
 }
 
 // Characters typed one key at a time (a pair of surrogates is one key).
@@ -153,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TEdit& e) {
                       Type(e, "23");
                       Key(e, Qt::Key_Z, Qt::ControlModifier);
-                      Key(e, Qt::Key_Y, Qt::ControlModifier);
+                      Key(e, QKeySequence::Redo);
                   },
                   "123", 3, ""},
         TEditCase{"UndoStopsWhereTheCursorMoved", "1",
