@@ -99,17 +99,22 @@ TEdit::TEdit(const QString& text, QWidget* parent) : QWidget(parent) {
 }
 
 void TEdit::setText(const QString& text) {
+    if (!Preedit.isEmpty()) { // a composition still going on ends in the old text
+        QGuiApplication::inputMethod()->reset();
+        Preedit.clear();
+        PreeditFormats.clear();
+    }
     const QString old = Text;
     Text = text;
     Cursor = Anchor = Text.size();
     History.clear();
     Done = 0;
     Separated = true;
-    Invalidate();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent event(this, 0, old, Text);
         QAccessible::updateAccessibility(&event);
     }
+    Changed();
 }
 
 void TEdit::setCursorPosition(qsizetype position) {
