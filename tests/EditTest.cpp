@@ -6,9 +6,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -245,6 +247,21 @@ TEST_F(EditTest, MouseClickDragDoubleAndTripleClick) {
     QTest::mousePress(Edit, Qt::LeftButton, Qt::NoModifier, fourth);
     QTest::mouseRelease(Edit, Qt::LeftButton, Qt::NoModifier, fourth);
     EXPECT_EQ(Edit->selectedText(), "12 345");
+}
+
+TEST_F(EditTest, ADroppedTextGoesWhereItIsDropped) {
+    Edit->setText(QStringLiteral("15"));
+    QMimeData dragged;
+    dragged.setText(QStringLiteral("0"));
+    const QPointF at(Edit->CharacterRect(1).left(), Edit->CharacterRect(1).center().y());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Edit, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Edit, &drop);
+    EXPECT_EQ(Edit->text(), "105");
+    Key(*Edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Edit->text(), "15");
 }
 
 TEST_F(EditTest, TabSelectsTheWholeTextAndLeavingDeselects) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -92,6 +93,7 @@ TEdit::TEdit(const QString& text, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression);
     setMouseTracking(true);
+    setAcceptDrops(true);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
@@ -859,6 +861,30 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     default:
         return QWidget::inputMethodQuery(query);
     }
+}
+
+// A text dragged from elsewhere goes in where it is dropped.
+void TEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void TEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText())
+        return;
+    MoveCursor(XToPosition(event->position().toPoint().x()), false);
+    event->acceptProposedAction();
+}
+
+void TEdit::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasText())
+        return;
+    MoveCursor(XToPosition(event->position().toPoint().x()), false);
+    Separated = true;
+    insert(event->mimeData()->text());
+    Separated = true;
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }
 
 // The context menu of a line edit.
