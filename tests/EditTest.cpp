@@ -215,7 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Key(e, Qt::Key_Left, Qt::ControlModifier);
                       Key(e, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
                   },
-                  "12 345 6", 7, "345 "}),
+                  "12 345 6", 7, "345 "},
+        TEditCase{"WordsEndAtPunctuation", "1,5 -2",
+                  [](TEdit& e) {
+                      Key(e, Qt::Key_Home);
+                      Key(e, Qt::Key_Right, Qt::ControlModifier);
+                      Key(e, Qt::Key_Right, Qt::ControlModifier);
+                      Key(e, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+                      Key(e, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+                  },
+                  "1,5 -2", 5, "5 -"}),
     [](const ::testing::TestParamInfo<TEditCase>& row) { return row.param.Name; });
 
 TEST_F(EditTest, KeysItDoesNotUseGoOnToTheWindow) {
@@ -340,6 +349,9 @@ TEST_F(EditTest, TenMillionCharacters) {
     Key(*Edit, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(Edit->text(), digits);
     Edit->repaint();
+    Key(*Edit, Qt::Key_Left, Qt::ControlModifier); // one word
+    EXPECT_EQ(Edit->cursorPosition(), 0);
+    Key(*Edit, Qt::Key_End);
     Type(*Edit, "x");
     Key(*Edit, Qt::Key_Home);
     Type(*Edit, "y");

@@ -23,6 +23,7 @@
 #include <QTextLine>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -60,6 +61,22 @@ QString Displayed(QStringView text) {
             c == QChar::ParagraphSeparator)
             c = u' ';
     return shown;
+}
+
+// The punctuation at which a text layout ends a word, and its white space (with the control
+// characters, which the box shows as spaces).
+bool IsWordSeparator(char16_t c) {
+    static const auto separators = [] {
+        std::array<bool, 128> table{};
+        for (const char* p = ".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\"; *p != 0; ++p)
+            table[static_cast<unsigned char>(*p)] = true;
+        return table;
+    }();
+    return c < 128 && separators[c];
+}
+
+bool IsWordSpace(char16_t c) {
+    return c < 0x20 || QChar::isSpace(c);
 }
 
 // Whether a key's text is typed into the box (QLineEdit's rule).
@@ -466,23 +483,35 @@ qsizetype TEdit::PreviousCursorPosition(qsizetype position) const {
     return GraphemeBoundary(Text, position - 1, false);
 }
 
-// The word boundary QLineEdit's Ctrl+arrows move to, found in a stretch around the position
-// that grows until the boundary lies inside it.
+// Where Ctrl+arrows go, as a text layout finds it (QLineEdit's rule): over a run of word
+// separators or of other characters, then over the white space after it (before it, going
+// back). A scan of the text, so that a word of millions of characters takes milliseconds.
 qsizetype TEdit::WordBoundary(qsizetype position, bool forward) const {
+    const auto* t = reinterpret_cast<const char16_t*>(Text.constData());
     const qsizetype n = Text.size();
-    for (qsizetype margin = 256;; margin *= 4) {
-        const qsizetype from =
-            position - margin <= 0 ? 0 : GraphemeBoundary(Text, position - margin, false);
-        const qsizetype to =
-            position + margin >= n ? n : GraphemeBoundary(Text, position + margin, true);
-        QTextLayout words(Text.mid(from, to - from), font());
-        const int at = static_cast<int>(position - from);
-        const qsizetype found =
-            from + (forward ? words.nextCursorPosition(at, QTextLayout::SkipWords)
-                            : words.previousCursorPosition(at, QTextLayout::SkipWords));
-        if ((found > from || from == 0) && (found < to || to == n))
-            return found;
+    qsizetype p = std::clamp<qsizetype>(position, 0, n);
+    if (forward) {
+        if (p < n && IsWordSeparator(t[p])) {
+            while (p < n && IsWordSeparator(t[p]))
+                ++p;
+        } else {
+            while (p < n && !IsWordSpace(t[p]) && !IsWordSeparator(t[p]))
+                ++p;
+        }
+        while (p < n && IsWordSpace(t[p]))
+            ++p;
+    } else {
+        while (p > 0 && IsWordSpace(t[p - 1]))
+            --p;
+        if (p > 0 && IsWordSeparator(t[p - 1])) {
+            while (p > 0 && IsWordSeparator(t[p - 1]))
+                --p;
+        } else {
+            while (p > 0 && !IsWordSpace(t[p - 1]) && !IsWordSeparator(t[p - 1]))
+                --p;
+        }
     }
+    return p;
 }
 
 qsizetype TEdit::XToPosition(int x) const {
