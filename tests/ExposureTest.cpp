@@ -1,8 +1,8 @@
 // What the screen shows after a handler failed: the bitmap as the failure left it, as soon as
 // the window paints again (uncovered, shown again), although the handler asked for no repaint.
+#include "Edit.h"
 #include "WindowFixture.h"
 
-#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 
@@ -10,7 +10,7 @@ namespace {
 
 struct TFailedTrace {
     const char* Name;
-    QLineEdit* TForm1::*Box;
+    TEdit* TForm1::*Box;
     const char* Text;
 };
 

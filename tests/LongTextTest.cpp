@@ -1,8 +1,8 @@
 // Texts of any length in the edit boxes: kept whole and converted as typed.
+#include "Edit.h"
 #include "WindowFixture.h"
 
 #include <QClipboard>
-#include <QLineEdit>
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Random texts in all eleven boxes and random presses of the three buttons, through the real
 // window. DEMOBIVISTA_SOAK_SEED and DEMOBIVISTA_SOAK_STEPS replay or lengthen a run.
 #include "Controls.h"
+#include "Edit.h"
 #include "KVZAnalyses.h"
 #include "KVZConvert.h"
 #include "KVZErrors.h"
@@ -9,7 +10,6 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -114,14 +114,14 @@ struct TTraceOutcome {
 
 TTraceOutcome PredictTrace(const TForm1& form, const std::string& separator) {
     TTraceOutcome outcome;
-    const auto text = [](const QLineEdit* edit) { return edit->text().toStdString(); };
+    const auto text = [](const TEdit* edit) { return edit->text().toStdString(); };
     try {
-        const QLineEdit* wholeBoxes[] = {form.eX1, form.eY1, form.eMajor1, form.eMinor1};
+        const TEdit* wholeBoxes[] = {form.eX1, form.eY1, form.eMajor1, form.eMinor1};
         std::int32_t values[8];
         for (int i = 0; i < 4; ++i)
             values[i] = StrToInt(text(wholeBoxes[i]));
         FloatStore(StrToFloat(text(form.eTheta1), separator));
-        const QLineEdit* wholeBoxes2[] = {form.eX2, form.eY2, form.eMajor2, form.eMinor2};
+        const TEdit* wholeBoxes2[] = {form.eX2, form.eY2, form.eMajor2, form.eMinor2};
         for (int i = 0; i < 4; ++i)
             values[4 + i] = StrToInt(text(wholeBoxes2[i]));
         FloatStore(StrToFloat(text(form.eTheta2), separator));
@@ -164,9 +164,9 @@ TEST_F(SoakTest, RandomTextsAndPresses) {
     std::cout << "soak seed " << seed << ", up to " << steps << " steps\n";
     TTexts texts(seed);
 
-    QLineEdit* const edits[] = {Form->eNbPoints, Form->eX1,     Form->eY1,     Form->eX2,
-                                Form->eY2,       Form->eMajor1, Form->eMajor2, Form->eMinor1,
-                                Form->eMinor2,   Form->eTheta1, Form->eTheta2};
+    TEdit* const edits[] = {Form->eNbPoints, Form->eX1,     Form->eY1,     Form->eX2,
+                            Form->eY2,       Form->eMajor1, Form->eMajor2, Form->eMinor1,
+                            Form->eMinor2,   Form->eTheta1, Form->eTheta2};
     std::uint64_t step = 0;
     for (; step < steps && std::chrono::steady_clock::now() < deadline; ++step) {
         for (int changes = texts.Between(0, 4); changes > 0; --changes) {
@@ -211,7 +211,7 @@ TEST_F(SoakTest, RandomTextsAndPresses) {
 
         std::string replay =
             "step " + std::to_string(step) + " action " + std::to_string(action) + ":";
-        for (QLineEdit* edit : edits)
+        for (TEdit* edit : edits)
             replay += " '" + edit->text().toStdString() + "'";
         ASSERT_EQ(Boxes.size() - boxesBefore, shouldFail ? 1u : 0u)
             << replay << " box " << (Boxes.empty() ? "" : Boxes.back().Text.toStdString());

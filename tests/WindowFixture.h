@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Controls.h"
+#include "Edit.h"
 #include "KVZBitmap.h"
 #include "TestSeed.h"
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>

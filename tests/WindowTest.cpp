@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "Edit.h"
 #include "ErrorText.h"
 #include "KVZAnalyses.h"
 #include "KVZTrace.h"
@@ -6,7 +7,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -106,7 +106,7 @@ TEST_F(WindowTest, LayoutTable) {
             EXPECT_FALSE(button->isDefault());
             EXPECT_FALSE(button->autoDefault());
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(p.Control)) {
+        if (auto* edit = dynamic_cast<TEdit*>(p.Control)) {
             EXPECT_EQ(edit->text(), p.Text);
         }
     }

@@ -1,12 +1,12 @@
 // The window on a real X server under a reparenting window manager (run by x11_test.sh):
 // the outer frame, a paste through the X clipboard, the picture after a failed Trace, and
 // the program closed through the window manager.
+#include "Edit.h"
 #include "FrameFitter.h"
 #include "WindowFixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>

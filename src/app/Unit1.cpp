@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Controls.h"
+#include "Edit.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
 #include "FrameFitter.h"
@@ -12,7 +13,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
@@ -21,7 +21,6 @@
 #include <QWindow>
 
 #include <chrono>
-#include <limits>
 
 namespace {
 
@@ -132,8 +131,7 @@ void TForm1::CreateControls() {
     const TKVZTexts defaults = DefaultTexts();
     auto edit = [this, &defaults](int top, TKVZField field) {
         const std::string& text = defaults[static_cast<std::size_t>(field)];
-        auto* created = new QLineEdit(QString::fromStdString(text), Client);
-        created->setMaxLength(std::numeric_limits<int>::max());
+        auto* created = new TEdit(QString::fromStdString(text), Client);
         created->setGeometry(608, top, 57, 21);
         return created;
     };
@@ -173,8 +171,8 @@ void TForm1::PaintPaint(QPainter& painter) {
 
 TKVZTexts TForm1::Texts() const {
     TKVZTexts texts;
-    const QLineEdit* const edits[] = {eNbPoints, eX1,     eY1,     eX2,     eY2,    eMajor1,
-                                      eMajor2,   eMinor1, eMinor2, eTheta1, eTheta2};
+    const TEdit* const edits[] = {eNbPoints, eX1,     eY1,     eX2,     eY2,    eMajor1,
+                                  eMajor2,   eMinor1, eMinor2, eTheta1, eTheta2};
     for (std::size_t i = 0; i < FieldCount; ++i)
         texts[i] = edits[i]->text().toStdString();
     return texts;
@@ -253,7 +251,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::NameForScreenReaders() {
     struct TName {
-        QLineEdit* Edit;
+        TEdit* Edit;
         QLabel* Label;
         const char* Name;
     };

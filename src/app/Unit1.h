@@ -10,12 +10,12 @@
 #include <string>
 
 class QLabel;
-class QLineEdit;
 class QMessageBox;
 class QPainter;
 class QScrollArea;
 class QWindow;
 class TButton;
+class TEdit;
 class TFrameFitter;
 class TPaintBox;
 
@@ -47,17 +47,17 @@ public:
     TButton* ButtonTrace;
     TButton* ButtonACP;
     TButton* ButtonAFD;
-    QLineEdit* eNbPoints;
-    QLineEdit* eX1;
-    QLineEdit* eY1;
-    QLineEdit* eX2;
-    QLineEdit* eY2;
-    QLineEdit* eMajor1;
-    QLineEdit* eMajor2;
-    QLineEdit* eMinor1;
-    QLineEdit* eMinor2;
-    QLineEdit* eTheta1;
-    QLineEdit* eTheta2;
+    TEdit* eNbPoints;
+    TEdit* eX1;
+    TEdit* eY1;
+    TEdit* eX2;
+    TEdit* eY2;
+    TEdit* eMajor1;
+    TEdit* eMajor2;
+    TEdit* eMinor1;
+    TEdit* eMinor2;
+    TEdit* eTheta1;
+    TEdit* eTheta2;
 
     void ButtonTraceClick();
     void ButtonACPClick();

@@ -1,10 +1,10 @@
 // The web page's state and handlers against the Qt window: for the same seed, texts, locale and
 // presses both must leave the same bitmap and show the same error box texts.
+#include "Edit.h"
 #include "KVZWebSession.h"
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -32,10 +32,10 @@ void PrintTo(const TParityCase& row, std::ostream* out) {
 using enum TKVZAction;
 using enum TKVZField;
 
-QLineEdit* Edit(TForm1& form, TKVZField field) {
-    QLineEdit* const edits[] = {form.eNbPoints, form.eX1,     form.eY1,     form.eX2,
-                                form.eY2,       form.eMajor1, form.eMajor2, form.eMinor1,
-                                form.eMinor2,   form.eTheta1, form.eTheta2};
+TEdit* Edit(TForm1& form, TKVZField field) {
+    TEdit* const edits[] = {form.eNbPoints, form.eX1,     form.eY1,     form.eX2,
+                            form.eY2,       form.eMajor1, form.eMajor2, form.eMinor1,
+                            form.eMinor2,   form.eTheta1, form.eTheta2};
     return edits[static_cast<std::size_t>(field)];
 }
 
