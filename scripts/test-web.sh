@@ -38,7 +38,7 @@ if [ -d tests/golden ] && [ -f tests/golden/core.golden ]; then
   # Both modules' builds: without and with SIMD.
   for wasm in wasm wasm-simd; do
     cmake --build build-web/$wasm -j8 --target golden_record >/dev/null
-    node --no-experimental-fetch build-web/$wasm/golden_record.js >build-web/core.golden
+    node --no-experimental-fetch build-web/$wasm/golden/golden_record.js >build-web/core.golden
     if cmp build-web/core.golden tests/golden/core.golden; then
       echo "  $wasm: identical to tests/golden/core.golden"
     else

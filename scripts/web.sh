@@ -27,10 +27,11 @@ export EMCC_CORES=${EMCC_CORES:-8}
 mkdir -p "$EM_CACHE"
 
 # The module twice: as it is, and with WebAssembly's SIMD for the browsers that have it.
-emcmake cmake -S src/web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S src/web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release \
+  -DDEMOBIVISTA_WERROR="${DEMOBIVISTA_WERROR:-OFF}" >/dev/null
 cmake --build build-web/wasm -j8 --target kvzcore >&2
 emcmake cmake -S src/web -B build-web/wasm-simd -DCMAKE_BUILD_TYPE=Release \
-  -DDEMOBIVISTA_WEB_SIMD=ON >/dev/null
+  -DDEMOBIVISTA_WEB_SIMD=ON -DDEMOBIVISTA_WERROR="${DEMOBIVISTA_WERROR:-OFF}" >/dev/null
 cmake --build build-web/wasm-simd -j8 --target kvzcore >&2
 
 mkdir -p "$site"
