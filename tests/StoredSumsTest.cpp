@@ -138,12 +138,23 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
     for (int i = 0; i < Cases; ++i) {
         const TOperands o = family.Next(draw);
         double result = 0;
-        bool tried = KVZStoredSums::TryProductSum(o.S, o.X, o.Y, result);
-        ASSERT_TRUE(check("product", tried, result, ProductSumStored(o.S, o.X, o.Y),
-                          ProductSumInExtended(o.S, o.X, o.Y), o));
-        tried = KVZStoredSums::TrySquareSum(o.S, o.X, result);
-        ASSERT_TRUE(check("square", tried, result, SquareSumStored(o.S, o.X),
-                          ProductSumInExtended(o.S, o.X, o.X), o));
+        const double product = ProductSumInExtended(o.S, o.X, o.Y);
+        const double square = ProductSumInExtended(o.S, o.X, o.X);
+        // Dekker's product, then the fused one (in this file, where the processor may lack it,
+        // the C library's fma: the same bits).
+        bool tried = KVZStoredSums::TryProductSum<false>(o.S, o.X, o.Y, result);
+        ASSERT_TRUE(
+            check("product", tried, result, ProductSumStored<false>(o.S, o.X, o.Y), product, o));
+        tried = KVZStoredSums::TrySquareSum<false>(o.S, o.X, result);
+        ASSERT_TRUE(check("square", tried, result, SquareSumStored<false>(o.S, o.X), square, o));
+        const int counted = settled; // the fused steps' tiers are not counted again
+        tried = KVZStoredSums::TryProductSumExactly<true>(o.S, o.X, o.Y, result);
+        ASSERT_TRUE(check("fused product", tried, result, ProductSumStored<true>(o.S, o.X, o.Y),
+                          product, o));
+        tried = KVZStoredSums::TrySquareSum<true>(o.S, o.X, result);
+        ASSERT_TRUE(
+            check("fused square", tried, result, SquareSumStored<true>(o.S, o.X), square, o));
+        settled = counted;
         const double a = o.X * 0x1p20;
         tried = KVZStoredSums::TrySum(o.S, a, result);
         ASSERT_TRUE(check("sum", tried, result, SumStored(o.S, a), SumInExtended(o.S, a), o));
@@ -163,11 +174,14 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
                    << " for " << o.S << ", " << o.X << ", " << o.Y << " and " << p.S << ", " << p.X
                    << ", " << p.Y;
         };
-        ASSERT_TRUE(lanes("product", ProductSumStored(vs, vx, vy),
-                          ProductSumInExtended(o.S, o.X, o.Y),
-                          ProductSumInExtended(p.S, p.X, p.Y)));
-        ASSERT_TRUE(lanes("square", SquareSumStored(vs, vx), ProductSumInExtended(o.S, o.X, o.X),
-                          ProductSumInExtended(p.S, p.X, p.X)));
+        const double previousProduct = ProductSumInExtended(p.S, p.X, p.Y);
+        const double previousSquare = ProductSumInExtended(p.S, p.X, p.X);
+        ASSERT_TRUE(
+            lanes("product", ProductSumStored<false>(vs, vx, vy), product, previousProduct));
+        ASSERT_TRUE(
+            lanes("fused product", ProductSumStored<true>(vs, vx, vy), product, previousProduct));
+        ASSERT_TRUE(lanes("square", SquareSumStored<false>(vs, vx), square, previousSquare));
+        ASSERT_TRUE(lanes("fused square", SquareSumStored<true>(vs, vx), square, previousSquare));
         ASSERT_TRUE(lanes("sum", SumStored(vs, va), SumInExtended(o.S, a), SumInExtended(p.S, pa)));
         ASSERT_TRUE(lanes("running sum", RunningSumStored(vs, va), SumInExtended(o.S, a),
                           SumInExtended(p.S, pa)));

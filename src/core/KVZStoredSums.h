@@ -17,6 +17,15 @@
 // and anything near the ends of the double range, go to TExtended. In WebAssembly this makes the
 // analyses about four times faster.
 
+// Each step that needs the error of a product comes twice, as its template argument Fused says:
+// with Dekker's product on any processor, and with a fused multiply-add, written out where it is
+// exact (the build keeps -ffp-contract=off, so nothing else is fused). Both give the same bits.
+// Without an argument, a step takes the fused product where every processor of the platform has
+// one; on x86-64 the analyses choose at run time (KVZAnalyses.cpp).
+#if defined(__aarch64__) || defined(__FMA__)
+#define DEMOBIVISTA_ALWAYS_FUSED 1
+#endif
+
 // Vectors of two doubles, where the machine has them (see the pairs at the end).
 #if FLT_EVAL_METHOD == 0 && (defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON))
 #define DEMOBIVISTA_DOUBLE_VECTORS 1
@@ -24,6 +33,12 @@ typedef double TDoubleVector __attribute__((vector_size(16)));
 #endif
 
 namespace KVZStoredSums {
+
+#ifdef DEMOBIVISTA_ALWAYS_FUSED
+inline constexpr bool DefaultFused = true;
+#else
+inline constexpr bool DefaultFused = false;
+#endif
 
 namespace Detail {
 
@@ -60,12 +75,20 @@ template <int Margin, class T> inline auto Near(T s, T e) {
     return (Magnitude(s) >= 0x1p-900) & (s + e * K == s);
 }
 
-// Dekker: x y = p + the result exactly, p = x y rounded, from halves of 26 bits, when p is far
-// enough from the bottom of the range for every partial product to be exact.
-template <class T> inline T ProductError(T x, T y, T p) {
-    const T cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
-    const T cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
-    return (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
+// x y = p + the result exactly, p = x y rounded, when p is far enough from the bottom of the
+// range: Dekker's product from halves of 26 bits (every partial product exact there), or a fused
+// multiply-add, whose one rounding leaves the error exact (it is a double when |p| >= 2^-969).
+template <bool Fused, class T> inline T ProductError(T x, T y, T p) {
+    if constexpr (Fused) {
+        if constexpr (sizeof(T) == sizeof(double))
+            return __builtin_fma(x, y, -p);
+        else
+            return T{__builtin_fma(x[0], y[0], -p[0]), __builtin_fma(x[1], y[1], -p[1])};
+    } else {
+        const T cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
+        const T cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
+        return (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
+    }
 }
 
 // Whether s + e, e exact and at most half a unit of s away, lies on the 64-bit grid already:
@@ -118,6 +141,7 @@ inline bool TrySum(double a, double b, double& result) {
 
 // s + x * y, the product rounded to 64 bits, the sum to 64 bits then to double, with the
 // product's error computed: true, with the result, when double arithmetic settles it.
+template <bool Fused = DefaultFused>
 inline bool TryProductSumExactly(double s, double x, double y, double& result) {
     using Detail::TwoSum;
     const double p = x * y;
@@ -126,7 +150,7 @@ inline bool TryProductSumExactly(double s, double x, double y, double& result) {
     // which Near refuses.
     if (!(std::fabs(p) >= 0x1p-900))
         return false;
-    const double pe = Detail::ProductError(x, y, p);
+    const double pe = Detail::ProductError<Fused>(x, y, p);
     // s + x y = s2 + e + pe exactly. The sum e + pe is rounded once more, by less than 2^-52
     // units of s2 when |p| <= |s2|, and the product rounded to 64 bits lies within 2^-64 |p| of
     // x y, below 2^-10 of half a unit of s2: both fit in the margin of Near. When s2 is not the
@@ -140,6 +164,7 @@ inline bool TryProductSumExactly(double s, double x, double y, double& result) {
 
 // The same, first without the product's error, which a sum that has grown past its terms
 // leaves out.
+template <bool Fused = DefaultFused>
 inline bool TryProductSum(double s, double x, double y, double& result) {
     const double p = x * y;
     double s2, e;
@@ -147,19 +172,19 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
     result = s2;
     if (Detail::SmallTermSettled(p, s2, e)) [[likely]]
         return true;
-    return TryProductSumExactly(s, x, y, result);
+    return TryProductSumExactly<Fused>(s, x, y, result);
 }
 
 // s + x * x, as TryProductSum: a square's running sum only grows, past its terms after its first
 // few thousand.
-inline bool TrySquareSum(double s, double x, double& result) {
+template <bool Fused = DefaultFused> inline bool TrySquareSum(double s, double x, double& result) {
     const double p = x * x;
     double s2, e;
     Detail::FastSum(s, p, s2, e);
     result = s2;
     if (Detail::SquareSettled(p, s2, e)) [[likely]]
         return true;
-    return TryProductSumExactly(s, x, x, result);
+    return TryProductSumExactly<Fused>(s, x, x, result);
 }
 
 [[gnu::noinline]] inline double SumInExtended(double a, double b) {
@@ -200,24 +225,26 @@ inline double RunningSumStored(double a, double b) {
 }
 
 // s + x * y in TExtended, rounded to double without a check.
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline double ProductSumStored(double s, double x, double y) {
 #if defined(DEMOBIVISTA_X87_EXTENDED) || FLT_EVAL_METHOD != 0
     return static_cast<double>(s + static_cast<TExtended>(x) * y);
 #else
     double result;
-    if (KVZStoredSums::TryProductSum(s, x, y, result)) [[likely]]
+    if (KVZStoredSums::TryProductSum<Fused>(s, x, y, result)) [[likely]]
         return result;
     return KVZStoredSums::ProductSumInExtended(s, x, y);
 #endif
 }
 
 // s + x * x in TExtended, rounded to double without a check.
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline double SquareSumStored(double s, double x) {
 #if defined(DEMOBIVISTA_X87_EXTENDED) || FLT_EVAL_METHOD != 0
     return static_cast<double>(s + static_cast<TExtended>(x) * x);
 #else
     double result;
-    if (KVZStoredSums::TrySquareSum(s, x, result)) [[likely]]
+    if (KVZStoredSums::TrySquareSum<Fused>(s, x, result)) [[likely]]
         return result;
     return KVZStoredSums::ProductSumInExtended(s, x, x);
 #endif
@@ -239,18 +266,25 @@ inline TPlainPair SumStored(TPlainPair a, TPlainPair b) {
 inline TPlainPair RunningSumStored(TPlainPair a, TPlainPair b) {
     return {RunningSumStored(a[0], b[0]), RunningSumStored(a[1], b[1])};
 }
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TPlainPair SquareSumStored(TPlainPair s, TPlainPair x) {
-    return {SquareSumStored(s[0], x[0]), SquareSumStored(s[1], x[1])};
+    return {SquareSumStored<Fused>(s[0], x[0]), SquareSumStored<Fused>(s[1], x[1])};
 }
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TPlainPair ProductSumStored(TPlainPair s, TPlainPair x, TPlainPair y) {
-    return {ProductSumStored(s[0], x[0], y[0]), ProductSumStored(s[1], x[1], y[1])};
+    return {ProductSumStored<Fused>(s[0], x[0], y[0]), ProductSumStored<Fused>(s[1], x[1], y[1])};
 }
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace KVZStoredSums::Detail {
 
+// Whether both lanes of a mask are set: on x86 in one instruction, from the lanes' signs.
 inline bool Both(TMaskVector m) {
+#ifdef __SSE2__
+    return __builtin_ia32_movmskpd(KVZExtendedBits::BitCast<TDoubleVector>(m)) == 3;
+#else
     return (m[0] & m[1]) != 0;
+#endif
 }
 
 // The first tiers of TrySum, TrySquareSum and TryProductSum in both lanes: true when both
@@ -268,13 +302,14 @@ inline bool BothSquareSums(TDoubleVector s, TDoubleVector x, TDoubleVector& s2) 
     return Both(SquareSettled(p, s2, e));
 }
 
+template <bool Fused>
 inline bool BothProductSums(TDoubleVector s, TDoubleVector x, TDoubleVector y, TDoubleVector& s2) {
     const TDoubleVector p = x * y;
     TDoubleVector e;
     FastSum(s, p, s2, e);
     if (Both(SmallTermSettled(p, s2, e))) [[likely]]
         return true;
-    const TDoubleVector pe = ProductError(x, y, p);
+    const TDoubleVector pe = ProductError<Fused>(x, y, p);
     TwoSum(s, p, s2, e);
     const TDoubleVector m = Magnitude(p);
     return Both((m >= 0x1p-900) & (m <= Magnitude(s2)) & Near<7>(s2, e + pe));
@@ -296,18 +331,21 @@ inline TDoubleVector RunningSumStored(TDoubleVector a, TDoubleVector b) {
     return TDoubleVector{RunningSumStored(a[0], b[0]), RunningSumStored(a[1], b[1])};
 }
 
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TDoubleVector SquareSumStored(TDoubleVector s, TDoubleVector x) {
     TDoubleVector s2;
     if (KVZStoredSums::Detail::BothSquareSums(s, x, s2)) [[likely]]
         return s2;
-    return TDoubleVector{SquareSumStored(s[0], x[0]), SquareSumStored(s[1], x[1])};
+    return TDoubleVector{SquareSumStored<Fused>(s[0], x[0]), SquareSumStored<Fused>(s[1], x[1])};
 }
 
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TDoubleVector ProductSumStored(TDoubleVector s, TDoubleVector x, TDoubleVector y) {
     TDoubleVector s2;
-    if (KVZStoredSums::Detail::BothProductSums(s, x, y, s2)) [[likely]]
+    if (KVZStoredSums::Detail::BothProductSums<Fused>(s, x, y, s2)) [[likely]]
         return s2;
-    return TDoubleVector{ProductSumStored(s[0], x[0], y[0]), ProductSumStored(s[1], x[1], y[1])};
+    return TDoubleVector{ProductSumStored<Fused>(s[0], x[0], y[0]),
+                         ProductSumStored<Fused>(s[1], x[1], y[1])};
 }
 
 using TRunningPair = TDoubleVector;
