@@ -53,14 +53,37 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
 // pass takes that function's instruction set.
 #define DEMOBIVISTA_PASS [[gnu::always_inline]] inline
 
-// The same sums unchecked; false when one of them is no longer finite.
-DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
-                                     double& sumX, double& sumY) {
+// Whether a route takes its points in blocks (KVZStoredSums.h): the fused one, where the machine
+// has vectors. Without the products' errors, one block in three would not settle.
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+template <bool Fused> inline constexpr bool Blocked = Fused;
+#else
+template <bool Fused> inline constexpr bool Blocked = false;
+#endif
+
+// The same sums unchecked, step by step.
+DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t first,
+                                         std::size_t last, double& sumX, double& sumY) {
     TRunningPair sums{sumX, sumY};
     for (std::size_t i = first; i < last; ++i)
         sums = RunningSumStored(sums, TRunningPair{cloud[i].X, cloud[i].Y});
     sumX = sums[0];
     sumY = sums[1];
+}
+
+// The same sums unchecked, in blocks where the route takes them; false when one of them is no
+// longer finite.
+template <bool Fused>
+DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
+                                     double& sumX, double& sumY) {
+    if constexpr (Blocked<Fused>)
+        for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
+            if (!KVZStoredSums::TryRunningSumBlock(&cloud[first], sumX, sumY))
+                // Two points at a time, and step by step the two that do not settle.
+                for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
+                    if (!KVZStoredSums::TryRunningSumBlock<2>(&cloud[i], sumX, sumY))
+                        AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
+    AddCoordinateSteps(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
 }
 
@@ -81,6 +104,30 @@ struct TScatter {
     template <bool Fused>
     DEMOBIVISTA_PASS void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last,
                               double mx, double my) {
+        if constexpr (Blocked<Fused>) {
+            const KVZStoredSums::TCentring cx(mx), cy(my);
+            for (; last - first >= KVZStoredSums::BlockPoints;
+                 first += KVZStoredSums::BlockPoints) {
+                double xx = Squares[0], yy = Squares[1];
+                if (KVZStoredSums::TryScatterBlock<Fused>(&cloud[first], cx, cy, xx, yy, XY)) {
+                    Squares = TDoublePair{xx, yy};
+                    continue;
+                }
+                for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2) {
+                    xx = Squares[0], yy = Squares[1];
+                    if (KVZStoredSums::TryScatterBlock<Fused, 2>(&cloud[i], cx, cy, xx, yy, XY))
+                        Squares = TDoublePair{xx, yy};
+                    else
+                        AddSteps<Fused>(cloud, i, i + 2, mx, my);
+                }
+            }
+        }
+        AddSteps<Fused>(cloud, first, last, mx, my);
+    }
+
+    template <bool Fused>
+    DEMOBIVISTA_PASS void AddSteps(const TKVZCloud& cloud, std::size_t first, std::size_t last,
+                                   double mx, double my) {
         const TDoublePair minusMean{-mx, -my};
         TDoublePair squares = Squares;
         double xy = XY;
@@ -126,17 +173,22 @@ void Normalise(TKVZMatrix& matrix) {
 // The sums of X and of Y for each cloud, the two clouds' chains side by side. If any sum ends
 // up infinite or NaN they are redone checked, cloud after cloud, so that the fault raised is the
 // first one in that order.
+template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                                double& s1x, double& s1y, double& s2x, double& s2y) {
-    const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
-    TRunningPair a{0, 0}, b{0, 0};
-    for (std::size_t i = 0; i < common; ++i) {
-        a = RunningSumStored(a, TRunningPair{cloud1[i].X, cloud1[i].Y});
-        b = RunningSumStored(b, TRunningPair{cloud2[i].X, cloud2[i].Y});
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    std::size_t common = 0;
+    if constexpr (!Blocked<Fused>) {
+        common = std::min(cloud1.Count(), cloud2.Count());
+        TRunningPair a{0, 0}, b{0, 0};
+        for (std::size_t i = 0; i < common; ++i) {
+            a = RunningSumStored(a, TRunningPair{cloud1[i].X, cloud1[i].Y});
+            b = RunningSumStored(b, TRunningPair{cloud2[i].X, cloud2[i].Y});
+        }
+        ax = a[0], ay = a[1], bx = b[0], by = b[1];
     }
-    double ax = a[0], ay = a[1], bx = b[0], by = b[1];
-    const bool finite1 = AddCoordinates(cloud1, common, cloud1.Count(), ax, ay);
-    const bool finite2 = AddCoordinates(cloud2, common, cloud2.Count(), bx, by);
+    const bool finite1 = AddCoordinates<Fused>(cloud1, common, cloud1.Count(), ax, ay);
+    const bool finite2 = AddCoordinates<Fused>(cloud2, common, cloud2.Count(), bx, by);
     if (!finite1 || !finite2) {
         ax = ay = bx = by = 0;
         AddCoordinatesChecked(cloud1, ax, ay);
@@ -156,8 +208,8 @@ DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& 
     // The sums run over the pooled points, cloud 1's first: one chain each.
     double sumX = 0;
     double sumY = 0;
-    const bool finite1 = AddCoordinates(cloud1, 0, cloud1.Count(), sumX, sumY);
-    if (!finite1 || !AddCoordinates(cloud2, 0, cloud2.Count(), sumX, sumY)) {
+    const bool finite1 = AddCoordinates<Fused>(cloud1, 0, cloud1.Count(), sumX, sumY);
+    if (!finite1 || !AddCoordinates<Fused>(cloud2, 0, cloud2.Count(), sumX, sumY)) {
         sumX = sumY = 0;
         AddCoordinatesChecked(cloud1, sumX, sumY);
         AddCoordinatesChecked(cloud2, sumX, sumY);
@@ -178,7 +230,7 @@ struct TDiscriminantSums {
 template <bool Fused>
 DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                          std::int32_t n1, std::int32_t n2, TDiscriminantSums& r) {
-    AddCoordinatesSideBySide(cloud1, cloud2, r.S1x, r.S1y, r.S2x, r.S2y);
+    AddCoordinatesSideBySide<Fused>(cloud1, cloud2, r.S1x, r.S1y, r.S2x, r.S2y);
     r.M1x = FloatStore(FloatDivide(r.S1x, n1));
     r.M1y = FloatStore(FloatDivide(r.S1y, n1));
     r.M2x = FloatStore(FloatDivide(r.S2x, n2));
@@ -187,7 +239,8 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     // The centred values and scatter terms of each cloud, the two clouds side by side, one in
     // each lane: every fault from here on is an overflow, so the order between the clouds does
     // not matter.
-    const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
+    // In blocks, cloud after cloud.
+    const std::size_t common = Blocked<Fused> ? 0 : std::min(cloud1.Count(), cloud2.Count());
     TDoublePair xx{0, 0}, xy{0, 0}, yy{0, 0};
     const TDoublePair minusMeanX{-r.M1x, -r.M2x}, minusMeanY{-r.M1y, -r.M2y};
     for (std::size_t i = 0; i < common; ++i) {
@@ -205,8 +258,8 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
 
 // Each pass in two functions: the error-free products by Dekker's split on any processor, and
 // by fused multiply-adds, on x86-64 in code for processors that have them (with AVX's encoding).
-#if defined(__x86_64__) || defined(__i386__)
-#define DEMOBIVISTA_FUSED_TARGET [[gnu::target("avx,fma")]]
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define DEMOBIVISTA_FUSED_TARGET [[gnu::target("avx2,fma")]]
 #else
 #define DEMOBIVISTA_FUSED_TARGET
 #endif
@@ -235,8 +288,10 @@ DEMOBIVISTA_FUSED_TARGET void DiscriminantPassesFused(const TKVZCloud& cloud1,
 
 // Whether this processor has fused multiply-adds, and the analyses take them.
 bool FusedAvailable() {
-#if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+#if defined(_WIN32)
+    return false; // mingw-w64's GCC does not align the stack for AVX's 32-byte spills
+#elif defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #elif defined(__aarch64__)
     return true;
 #else

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 // The two steps that the analyses repeat for every point: a sum of two doubles, and a sum with
 // a product of two doubles, each computed in TExtended and stored unchecked as a double, so
@@ -62,6 +64,17 @@ inline TDoubleVector Magnitude(TDoubleVector v) {
     return KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(v) &
                                                    NoSign);
 }
+
+// Four lanes, for the blocks at the end; a vector cast keeps the bits. A vector of four never
+// crosses a call (every function that takes one is always inlined), so that the caller's
+// instruction set decides how it is held; GCC's -Wpsabi is turned off for the core's includers.
+typedef double TQuad __attribute__((vector_size(32)));
+typedef std::int64_t TQuadMask __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline TQuad Magnitude(TQuad v) {
+    constexpr std::int64_t NoSign = 0x7FFFFFFFFFFFFFFF;
+    return (TQuad)((TQuadMask)v & NoSign);
+}
 #endif
 
 // Whether s, a double well inside the normal range, is the double rounding of s + e, where e
@@ -70,7 +83,7 @@ inline TDoubleVector Magnitude(TDoubleVector v) {
 // the 64-bit values are from each other there (1/1024 of it), so that no 64-bit rounding can
 // carry s + e to the midpoint, a power of two for s included.
 // Lane by lane for vectors, whose comparisons give masks.
-template <int Margin, class T> inline auto Near(T s, T e) {
+template <int Margin, class T> [[gnu::always_inline]] inline auto Near(T s, T e) {
     constexpr double K = 1 + 1.0 / (1 << Margin);
     return (Magnitude(s) >= 0x1p-900) & (s + e * K == s);
 }
@@ -117,10 +130,10 @@ template <class T> inline void FastSum(T s, T p, T& s2, T& e) {
 // Once a running sum of products has grown past 2^12 times its term, the product's error and
 // its 64-bit rounding fit in the margin of Near without being computed. Lane by lane for
 // vectors; SquareSettled for a sum of squares, where nothing is negative.
-template <class T> inline auto SmallTermSettled(T p, T s2, T e) {
+template <class T> [[gnu::always_inline]] inline auto SmallTermSettled(T p, T s2, T e) {
     return (Magnitude(p) <= 0x1p-12 * Magnitude(s2)) & Near<7>(s2, e);
 }
-template <class T> inline auto SquareSettled(T p, T s2, T e) {
+template <class T> [[gnu::always_inline]] inline auto SquareSettled(T p, T s2, T e) {
     return (p <= 0x1p-12 * s2) & Near<7>(s2, e);
 }
 
@@ -358,4 +371,157 @@ using TDoublePair = TDoubleVector;
 #else
 using TRunningPair = TPlainPair;
 using TDoublePair = TPlainPair;
+#endif
+
+// Blocks of steps along the analyses' running sums: each block forms its chains of sums first,
+// one addition of doubles per step, then checks every step as the first tier of its scalar step
+// does, four lanes at a time and without a branch, in vectors as wide as the processor's. A
+// block that is not settled in every step is left to the scalar steps.
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+namespace KVZStoredSums {
+
+inline constexpr int BlockPoints = 16;
+
+// The margin of Near in the blocks' checks (see FusedSettled for its bound).
+inline constexpr int BlockMargin = 10;
+
+namespace Detail {
+
+// The vector at p, which holds whole points.
+template <class T> [[gnu::always_inline]] inline T Load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The low or high pair of a quad, and a quad from two pairs.
+template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
+    return __builtin_shufflevector(v, v, 2 * Index, 2 * Index + 1);
+}
+[[gnu::always_inline]] inline TQuad Join(TDoubleVector low, TDoubleVector high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+
+[[gnu::always_inline]] inline bool AllSet(TQuadMask m) {
+    const TMaskVector half = TMaskVector{m[0], m[1]} & TMaskVector{m[2], m[3]};
+    return (half[0] & half[1]) != 0;
+}
+
+} // namespace Detail
+
+// The centring of one coordinate on its mean m, x + (-m) in TExtended: exact, and so the same as
+// the sum of doubles, for every x whose magnitude lies within [Low, High]. Let E >= e be the
+// exponents of x and m: both are multiples of 2^(e - 52) and their sum is below 2^(E + 2) in
+// magnitude, a multiple N 2^(e - 52) with |N| < 2^(E - e + 54), which fits the 64-bit significand
+// when E - e <= 10. With Low = 2^-10 |m| and High = 2^10 |m|, 2^(em - 10) <= |x| < 2^(em + 11):
+// E - e <= 10, and both are normal when |m| >= 2^-1012 (Low is then exact; a High that
+// overflows lets every finite x in, rightly: E - e <= 10 for any of them). A zero m leaves x as
+// it is; a mean too small, or not finite, lets no x in.
+struct TCentring {
+    double Minus = 0, Low = 0, High = 0;
+
+    explicit TCentring(double m) : Minus(-m) {
+        const double a = std::fabs(m);
+        if (a == 0) {
+            High = std::numeric_limits<double>::infinity();
+        } else if (a >= 0x1p-1012 && a <= std::numeric_limits<double>::max()) {
+            Low = a * 0x1p-10;
+            High = a * 0x1p10;
+        } else {
+            Low = std::numeric_limits<double>::infinity();
+        }
+    }
+};
+
+// sumX and sumY, each followed by RunningSumStored over the next BlockPoints points' X and Y:
+// true, with both sums, when double arithmetic settles every step (TrySum's first tier).
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumBlock(const TPoint* points, double& sumX,
+                                                      double& sumY) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    TDoubleVector s0{sumX, sumY};
+    TQuadMask settled = ~TQuadMask{};
+    for (int k = 0; k < Points; k += 2) {
+        const TQuad b = Load<TQuad>(points + k);
+        const TDoubleVector s1 = s0 + Half<0>(b), s2 = s1 + Half<1>(b);
+        // TwoSum lane by lane, from the sums the chain formed.
+        const TQuad a = Join(s0, s1), s = Join(s1, s2), b1 = s - a;
+        const TQuad e = (a - (s - b1)) + (b - b1);
+        settled &= (e == 0) | Near<BlockMargin>(s, e);
+        s0 = s2;
+    }
+    if (!AllSet(settled))
+        return false;
+    sumX = s0[0];
+    sumY = s0[1];
+    return true;
+}
+
+namespace Detail {
+
+// Whether s2 = s + p rounded, with e = p - (s2 - s) and pe the exact error of the product p = x y
+// rounded, is the double rounding of s + x y, the product rounded to 64 bits first. Once
+// |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. What d = e + pe leaves
+// out: its own rounding, 2^-53 of |e + pe| <= half a unit of s2 (plus 2^-53 |p|); the product's
+// 64-bit rounding, 2^-64 |x y| <= 2^-67 |s2| (2^-13 units of s2's last place, which is 2^-53 |s2|
+// at most, 2^-52 at a power of two...): each below 2^-13 of half a unit. Near<9> asks for
+// 2^-9 of margin, where the 64-bit grid needs 2^-10 of it and the rest needs less than 2^-12.
+template <class T> [[gnu::always_inline]] inline auto FusedSettled(T p, T s2, T e, T pe) {
+    return (Magnitude(p) <= 0x1p-4 * Magnitude(s2)) & Near<BlockMargin>(s2, e + pe);
+}
+
+// fma(x, y, -p) lane by lane.
+[[gnu::always_inline]] inline TQuad FusedError(TQuad x, TQuad y, TQuad p) {
+    return TQuad{__builtin_fma(x[0], y[0], -p[0]), __builtin_fma(x[1], y[1], -p[1]),
+                 __builtin_fma(x[2], y[2], -p[2]), __builtin_fma(x[3], y[3], -p[3])};
+}
+
+} // namespace Detail
+
+// The sums of dx^2, dy^2 and dx dy, each followed by the next BlockPoints points centred on
+// their means (SumStored, then SquareSumStored and ProductSumStored): true, with the three sums,
+// when double arithmetic settles every step: the centring within its bounds, then each square
+// and product as the first tiers of TrySquareSum and TryProductSum settle it, or, Fused, with
+// the product's error by a fused multiply-add, which settles nearly four times as many steps.
+// dx dy runs in both lanes of a pair, each the same chain.
+template <bool Fused, int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryScatterBlock(const TPoint* points, const TCentring& x,
+                                                   const TCentring& y, double& xx, double& yy,
+                                                   double& xy) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    const TQuad minus{x.Minus, y.Minus, x.Minus, y.Minus}, low{x.Low, y.Low, x.Low, y.Low},
+        high{x.High, y.High, x.High, y.High};
+    TDoubleVector q0{xx, yy}, p0{xy, xy};
+    TQuadMask settled = ~TQuadMask{};
+    for (int k = 0; k < Points; k += 2) {
+        const TQuad v = Load<TQuad>(points + k), m = Magnitude(v);
+        settled &= (m >= low) & (m <= high);
+        const TQuad d = v + minus;
+        const TQuad swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        const TQuad squares = d * d, products = d * swapped;
+        const TDoubleVector q1 = q0 + Half<0>(squares), q2 = q1 + Half<1>(squares);
+        const TDoubleVector p1 = p0 + Half<0>(products), p2 = p1 + Half<1>(products);
+        const TQuad qs = Join(q0, q1), qs2 = Join(q1, q2), ps = Join(p0, p1), ps2 = Join(p1, p2);
+        const TQuad eq = squares - (qs2 - qs), ep = products - (ps2 - ps);
+        if constexpr (Fused) {
+            settled &= FusedSettled(squares, qs2, eq, FusedError(d, d, squares));
+            settled &= FusedSettled(products, ps2, ep, FusedError(d, swapped, products));
+        } else {
+            settled &= SquareSettled(squares, qs2, eq);
+            settled &= SmallTermSettled(products, ps2, ep);
+        }
+        q0 = q2;
+        p0 = p2;
+    }
+    if (!AllSet(settled))
+        return false;
+    xx = q0[0];
+    yy = q0[1];
+    xy = p0[0];
+    return true;
+}
+
+} // namespace KVZStoredSums
 #endif
