@@ -71,6 +71,21 @@ DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t fir
     sumY = sums[1];
 }
 
+// The same sums over one block; where it does not settle, two points at a time, and step by step
+// the two that do not settle.
+DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
+                                         double& sumY) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+    if (KVZStoredSums::TryRunningSumBlock(&cloud[first], sumX, sumY)) [[likely]]
+        return;
+    for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
+        if (!KVZStoredSums::TryRunningSumBlock<2>(&cloud[i], sumX, sumY))
+            AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
+#else
+    AddCoordinateSteps(cloud, first, first + KVZStoredSums::BlockPoints, sumX, sumY);
+#endif
+}
+
 // The same sums unchecked, in blocks where the route takes them; false when one of them is no
 // longer finite.
 template <bool Fused>
@@ -78,11 +93,7 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
                                      double& sumX, double& sumY) {
     if constexpr (Blocked<Fused>)
         for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-            if (!KVZStoredSums::TryRunningSumBlock(&cloud[first], sumX, sumY))
-                // Two points at a time, and step by step the two that do not settle.
-                for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
-                    if (!KVZStoredSums::TryRunningSumBlock<2>(&cloud[i], sumX, sumY))
-                        AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
+            AddCoordinateBlock(cloud, first, sumX, sumY);
     AddCoordinateSteps(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
 }
@@ -106,23 +117,34 @@ struct TScatter {
                               double mx, double my) {
         if constexpr (Blocked<Fused>) {
             const KVZStoredSums::TCentring cx(mx), cy(my);
-            for (; last - first >= KVZStoredSums::BlockPoints;
-                 first += KVZStoredSums::BlockPoints) {
-                double xx = Squares[0], yy = Squares[1];
-                if (KVZStoredSums::TryScatterBlock<Fused>(&cloud[first], cx, cy, xx, yy, XY)) {
-                    Squares = TDoublePair{xx, yy};
-                    continue;
-                }
-                for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2) {
-                    xx = Squares[0], yy = Squares[1];
-                    if (KVZStoredSums::TryScatterBlock<Fused, 2>(&cloud[i], cx, cy, xx, yy, XY))
-                        Squares = TDoublePair{xx, yy};
-                    else
-                        AddSteps<Fused>(cloud, i, i + 2, mx, my);
-                }
-            }
+            for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
+                AddBlock<Fused>(cloud, first, cx, cy, mx, my);
         }
         AddSteps<Fused>(cloud, first, last, mx, my);
+    }
+
+    // One block; where it does not settle, two points at a time, and step by step the two that
+    // do not settle.
+    template <bool Fused>
+    DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
+                                   const KVZStoredSums::TCentring& cx,
+                                   const KVZStoredSums::TCentring& cy, double mx, double my) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+        double xx = Squares[0], yy = Squares[1];
+        if (KVZStoredSums::TryScatterBlock<Fused>(&cloud[first], cx, cy, xx, yy, XY)) [[likely]] {
+            Squares = TDoublePair{xx, yy};
+            return;
+        }
+        for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2) {
+            xx = Squares[0], yy = Squares[1];
+            if (KVZStoredSums::TryScatterBlock<Fused, 2>(&cloud[i], cx, cy, xx, yy, XY))
+                Squares = TDoublePair{xx, yy};
+            else
+                AddSteps<Fused>(cloud, i, i + 2, mx, my);
+        }
+#else
+        AddSteps<Fused>(cloud, first, first + KVZStoredSums::BlockPoints, mx, my);
+#endif
     }
 
     template <bool Fused>
@@ -178,7 +200,14 @@ DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TK
                                                double& s1x, double& s1y, double& s2x, double& s2y) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     std::size_t common = 0;
-    if constexpr (!Blocked<Fused>) {
+    if constexpr (Blocked<Fused>) {
+        // The blocks both clouds have, side by side.
+        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
+        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
+            AddCoordinateBlock(cloud1, common, ax, ay);
+            AddCoordinateBlock(cloud2, common, bx, by);
+        }
+    } else {
         common = std::min(cloud1.Count(), cloud2.Count());
         TRunningPair a{0, 0}, b{0, 0};
         for (std::size_t i = 0; i < common; ++i) {
@@ -236,11 +265,22 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     r.M2x = FloatStore(FloatDivide(r.S2x, n2));
     r.M2y = FloatStore(FloatDivide(r.S2y, n2));
 
-    // The centred values and scatter terms of each cloud, the two clouds side by side, one in
-    // each lane: every fault from here on is an overflow, so the order between the clouds does
-    // not matter.
-    // In blocks, cloud after cloud.
-    const std::size_t common = Blocked<Fused> ? 0 : std::min(cloud1.Count(), cloud2.Count());
+    // The centred values and scatter terms of each cloud, the two clouds side by side, a block
+    // of each in turn or one in each lane: every fault from here on is an overflow, so the
+    // order between the clouds does not matter.
+    std::size_t common = 0;
+    if constexpr (Blocked<Fused>) {
+        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
+        const KVZStoredSums::TCentring c1x(r.M1x), c1y(r.M1y), c2x(r.M2x), c2y(r.M2y);
+        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
+            r.Scatter1.AddBlock<Fused>(cloud1, common, c1x, c1y, r.M1x, r.M1y);
+            r.Scatter2.AddBlock<Fused>(cloud2, common, c2x, c2y, r.M2x, r.M2y);
+        }
+        r.Scatter1.Add<Fused>(cloud1, common, cloud1.Count(), r.M1x, r.M1y);
+        r.Scatter2.Add<Fused>(cloud2, common, cloud2.Count(), r.M2x, r.M2y);
+        return;
+    }
+    common = std::min(cloud1.Count(), cloud2.Count());
     TDoublePair xx{0, 0}, xy{0, 0}, yy{0, 0};
     const TDoublePair minusMeanX{-r.M1x, -r.M2x}, minusMeanY{-r.M1y, -r.M2y};
     for (std::size_t i = 0; i < common; ++i) {
