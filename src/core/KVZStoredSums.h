@@ -77,20 +77,25 @@ typedef std::int64_t TQuadMask __attribute__((vector_size(32)));
 }
 #endif
 
-// Whether s, a double well inside the normal range, is the double rounding of s + e, where e
-// is known to within the given share of itself (between 2^-50 and 2^-8). True when s + e K
-// still rounds to s: |e| is then further from half the gap to s's neighbour on that side than
-// the 64-bit values are from each other there (1/1024 of it), so that no 64-bit rounding can
-// carry s + e to the midpoint, a power of two for s included.
+// Whether s is the double rounding of a value v = s + d + r, for d a double and r what d leaves
+// out, when |r| <= R h with R < 2^-Margin - 2^-2Margin - 2^-11 - 2^-52, h being half the gap to
+// its neighbour on d's side. s + d K rounds to s only when |d| K (1 - 2^-53) <= h, so
+// h - |d| >= h (2^-Margin - 2^-2Margin). The 64-bit values near s are 2^-10 h apart (below a
+// power of two both gaps halve) and the midpoint s +- h is one of them: v, more than half that
+// spacing from it, rounds to a 64-bit value on s's side of it, then to s. |s| >= 2^-900 keeps
+// s and its neighbours normal and every error counted by the callers far above 2^-1074. The
+// margins: 7 takes R < 15 2^-11 - 2^-14, 9 R < 3 2^-11 - 2^-18, 10 R < 2^-11 - 2^-20 (about
+// 2^-11: an exact d, or nearly).
 // Lane by lane for vectors, whose comparisons give masks.
 template <int Margin, class T> [[gnu::always_inline]] inline auto Near(T s, T e) {
     constexpr double K = 1 + 1.0 / (1 << Margin);
     return (Magnitude(s) >= 0x1p-900) & (s + e * K == s);
 }
 
-// x y = p + the result exactly, p = x y rounded, when p is far enough from the bottom of the
-// range: Dekker's product from halves of 26 bits (every partial product exact there), or a fused
-// multiply-add, whose one rounding leaves the error exact (it is a double when |p| >= 2^-969).
+// x y = p + the result exactly, p = x y rounded, when |p| >= 2^-900: Dekker's product from
+// halves of 26 bits (splitting by 2^27 + 1), whose smallest partial product has its last bit
+// near 2^-104 |p| >= 2^-1004, above 2^-1074, so every one is exact; or a fused multiply-add,
+// whose one rounding leaves the error exact (a double once |p| >= 2^-969).
 template <bool Fused, class T> inline T ProductError(T x, T y, T p) {
     if constexpr (Fused) {
         if constexpr (sizeof(T) == sizeof(double))
@@ -106,7 +111,11 @@ template <bool Fused, class T> inline T ProductError(T x, T y, T p) {
 
 // Whether s + e, e exact and at most half a unit of s away, lies on the 64-bit grid already:
 // the 64-bit rounding then leaves it, and the double rounding is the one that gave s, midpoints
-// included. Sums of two doubles of one binade often end so, half a unit from s.
+// included. Sums of two doubles of one binade often end so, half a unit from s. The grid of
+// s's binade 2^E has units 2^(E - 63), 2^(E - 11) = 2^52 of them is the double with exponent
+// field field - 11; a field >= 64 keeps that shift normal and the units at or above 2^-1011,
+// so e, a double, is a whole number of them exactly when the shift leaves it. A power of two
+// for s is refused: below it the grid is finer than e's side of the test assumes.
 inline bool OnTheGrid(double s, double e) {
     const auto bits = KVZExtendedBits::BitCast<std::uint64_t>(s);
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -128,8 +137,11 @@ template <class T> inline void FastSum(T s, T p, T& s2, T& e) {
 }
 
 // Once a running sum of products has grown past 2^12 times its term, the product's error and
-// its 64-bit rounding fit in the margin of Near without being computed. Lane by lane for
-// vectors; SquareSettled for a sum of squares, where nothing is negative.
+// its 64-bit rounding fit in the margin of Near without being computed: with h >= 2^-54 |s2|,
+// the error is at most 2^-53 |p| <= 2^-65 |s2| <= 2^-11 h and the rounding 2^-64 |x y| below
+// 2^-22 h, together R < 2^-10, inside Near<7>'s bound. |p| <= 2^-12 |s2| also gives |s| > |p|,
+// which FastSum needs. Lane by lane for vectors; SquareSettled for a sum of squares, where
+// nothing is negative.
 template <class T> [[gnu::always_inline]] inline auto SmallTermSettled(T p, T s2, T e) {
     return (Magnitude(p) <= 0x1p-12 * Magnitude(s2)) & Near<7>(s2, e);
 }
@@ -164,10 +176,10 @@ inline bool TryProductSumExactly(double s, double x, double y, double& result) {
     if (!(std::fabs(p) >= 0x1p-900))
         return false;
     const double pe = Detail::ProductError<Fused>(x, y, p);
-    // s + x y = s2 + e + pe exactly. The sum e + pe is rounded once more, by less than 2^-52
-    // units of s2 when |p| <= |s2|, and the product rounded to 64 bits lies within 2^-64 |p| of
-    // x y, below 2^-10 of half a unit of s2: both fit in the margin of Near. When s2 is not the
-    // double nearest the sum, Near refuses it.
+    // s + x y = s2 + e + pe exactly. With |p| <= |s2| and h >= 2^-54 |s2|, the sum e + pe is
+    // rounded once more, by at most 2^-53 |e + pe| <= 2^-52 h, and the product rounded to 64
+    // bits lies within 2^-64 |x y| <= 2^-10 h of x y: R < 2^-10 + 2^-52, inside Near<7>'s bound
+    // 15 2^-11. When s2 is not the double nearest the sum, Near refuses it.
     double s2, e;
     TwoSum(s, p, s2, e);
     const double d = e + pe;
@@ -382,7 +394,8 @@ namespace KVZStoredSums {
 
 inline constexpr int BlockPoints = 16;
 
-// The margin of Near in the blocks' checks (see FusedSettled for its bound).
+// The margin of Near in the blocks' checks: 10 suits an exact d (the running sums' TwoSum) and
+// FusedSettled's bound; it settles twice as many steps as 9 would.
 inline constexpr int BlockMargin = 10;
 
 namespace Detail {
@@ -462,11 +475,10 @@ namespace Detail {
 
 // Whether s2 = s + p rounded, with e = p - (s2 - s) and pe the exact error of the product p = x y
 // rounded, is the double rounding of s + x y, the product rounded to 64 bits first. Once
-// |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. What d = e + pe leaves
-// out: its own rounding, 2^-53 of |e + pe| <= half a unit of s2 (plus 2^-53 |p|); the product's
-// 64-bit rounding, 2^-64 |x y| <= 2^-67 |s2| (2^-13 units of s2's last place, which is 2^-53 |s2|
-// at most, 2^-52 at a power of two...): each below 2^-13 of half a unit. Near<9> asks for
-// 2^-9 of margin, where the 64-bit grid needs 2^-10 of it and the rest needs less than 2^-12.
+// |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. With h >= 2^-54 |s2|,
+// d = e + pe leaves out its own rounding, 2^-53 |e + pe| <= 2^-52 h, and the product's 64-bit
+// rounding, 2^-64 |x y| <= 2^-68 (1 + 2^-52) |s2| < 2^-13 h: R < 2^-13 + 2^-52, inside
+// Near<10>'s 2^-11 - 2^-20.
 template <class T> [[gnu::always_inline]] inline auto FusedSettled(T p, T s2, T e, T pe) {
     return (Magnitude(p) <= 0x1p-4 * Magnitude(s2)) & Near<BlockMargin>(s2, e + pe);
 }
