@@ -1,6 +1,7 @@
-// ACP and AFD on the core, each beside its peers in the same run: Eigen with the points already in
-// its own matrices, Eigen copying them in (as a caller holding our clouds would), and one pass in
-// double over the points forming the five moments (the machine's limit for this work).
+// ACP and AFD on the core, with and without fused multiply-adds, each beside its peers in the same
+// run: Eigen with the points already in its own matrices, centred and in the Gram form, Eigen
+// copying them in (as a caller holding our clouds would), and one pass in double over the points
+// forming the five moments (the machine's limit for this work).
 #include "BenchClouds.h"
 #include "BenchCounts.h"
 #include "KVZAnalyses.h"
@@ -110,8 +111,29 @@ Eigen::Matrix2d Scatter(const TMoments& m, double n) {
     return s;
 }
 
+// The analyses on the route the processor takes (fused multiply-adds where it has them), and on
+// the baseline route, as without them.
+class TRoute {
+public:
+    explicit TRoute(bool fused) : Initial(AnalysesUseFma()) { SetAnalysesUseFma(fused); }
+    ~TRoute() { SetAnalysesUseFma(Initial); }
+    TRoute(const TRoute&) = delete;
+    TRoute& operator=(const TRoute&) = delete;
+
+private:
+    bool Initial;
+};
+
 void BM_ACP(benchmark::State& state) {
     const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PrincipalAxis(clouds.Cloud1, clouds.Cloud2));
+    PointCounters(state, 2 * state.range(0));
+}
+
+void BM_ACPWithoutFma(benchmark::State& state) {
+    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
+    const TRoute route(false);
     for (auto _ : state)
         benchmark::DoNotOptimize(PrincipalAxis(clouds.Cloud1, clouds.Cloud2));
     PointCounters(state, 2 * state.range(0));
@@ -161,6 +183,14 @@ void BM_AFD(benchmark::State& state) {
     PointCounters(state, 2 * state.range(0));
 }
 
+void BM_AFDWithoutFma(benchmark::State& state) {
+    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
+    const TRoute route(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DiscriminantAxis(clouds.Cloud1, clouds.Cloud2));
+    PointCounters(state, 2 * state.range(0));
+}
+
 void BM_AFDPeerEigen(benchmark::State& state) {
     const TEigenClouds& clouds = EigenClouds(static_cast<std::int32_t>(state.range(0)));
     for (auto _ : state)
@@ -200,11 +230,13 @@ void BM_AFDPeerMoments(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ACP)->Apply(PointCounts);
+BENCHMARK(BM_ACPWithoutFma)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerEigen)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerEigenGram)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerEigenCopyingIn)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerMoments)->Apply(PointCounts);
 BENCHMARK(BM_AFD)->Apply(PointCounts);
+BENCHMARK(BM_AFDWithoutFma)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerEigen)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerEigenGram)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerEigenCopyingIn)->Apply(PointCounts);

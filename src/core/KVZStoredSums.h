@@ -461,7 +461,7 @@ template <int Points = BlockPoints, class TPoint>
         // TwoSum lane by lane, from the sums the chain formed.
         const TQuad a = Join(s0, s1), s = Join(s1, s2), b1 = s - a;
         const TQuad e = (a - (s - b1)) + (b - b1);
-        settled &= (e == 0) | Near<BlockMargin>(s, e);
+        settled &= Near<BlockMargin>(s, e);
         s0 = s2;
     }
     if (!AllSet(settled))
@@ -481,6 +481,12 @@ namespace Detail {
 // Near<10>'s 2^-11 - 2^-20.
 template <class T> [[gnu::always_inline]] inline auto FusedSettled(T p, T s2, T e, T pe) {
     return (Magnitude(p) <= 0x1p-4 * Magnitude(s2)) & Near<BlockMargin>(s2, e + pe);
+}
+
+// The same for a sum of squares, where nothing is negative.
+template <class T> [[gnu::always_inline]] inline auto FusedSquareSettled(T p, T s2, T e, T pe) {
+    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    return (p <= 0x1p-4 * s2) & (s2 >= 0x1p-900) & (s2 + (e + pe) * K == s2);
 }
 
 // fma(x, y, -p) lane by lane.
@@ -518,7 +524,7 @@ template <bool Fused, int Points = BlockPoints, class TPoint>
         const TQuad qs = Join(q0, q1), qs2 = Join(q1, q2), ps = Join(p0, p1), ps2 = Join(p1, p2);
         const TQuad eq = squares - (qs2 - qs), ep = products - (ps2 - ps);
         if constexpr (Fused) {
-            settled &= FusedSettled(squares, qs2, eq, FusedError(d, d, squares));
+            settled &= FusedSquareSettled(squares, qs2, eq, FusedError(d, d, squares));
             settled &= FusedSettled(products, ps2, ep, FusedError(d, swapped, products));
         } else {
             settled &= SquareSettled(squares, qs2, eq);
