@@ -297,10 +297,16 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
 }
 
 // Each pass in two functions: the error-free products by Dekker's split on any processor, and
-// by fused multiply-adds, on x86-64 in code for processors that have them (with AVX's encoding).
+// by fused multiply-adds where the platform has a fused route: on x86-64 in code for processors
+// with AVX2 and FMA, chosen at run time (not on Windows, where mingw-w64's GCC does not align the
+// stack for AVX's 32-byte spills), on aarch64 always. Elsewhere (WebAssembly, whose relaxed
+// multiply-add may not be fused) the split route is the only one.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define DEMOBIVISTA_FUSED_ROUTE 1
+#define DEMOBIVISTA_FUSED_TARGET_X86 1
 #define DEMOBIVISTA_FUSED_TARGET [[gnu::target("avx2,fma")]]
-#else
+#elif defined(__aarch64__)
+#define DEMOBIVISTA_FUSED_ROUTE 1
 #define DEMOBIVISTA_FUSED_TARGET
 #endif
 
@@ -309,30 +315,32 @@ void PrincipalPassesSplit(const TKVZCloud& cloud1, const TKVZCloud& cloud2, std:
     PrincipalPasses<false>(cloud1, cloud2, n, meanX, meanY, scatter);
 }
 
+#ifdef DEMOBIVISTA_FUSED_ROUTE
 DEMOBIVISTA_FUSED_TARGET void PrincipalPassesFused(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                                    std::int32_t n, double& meanX, double& meanY,
                                                    TScatter& scatter) {
     PrincipalPasses<true>(cloud1, cloud2, n, meanX, meanY, scatter);
 }
+#endif
 
 void DiscriminantPassesSplit(const TKVZCloud& cloud1, const TKVZCloud& cloud2, std::int32_t n1,
                              std::int32_t n2, TDiscriminantSums& sums) {
     DiscriminantPasses<false>(cloud1, cloud2, n1, n2, sums);
 }
 
+#ifdef DEMOBIVISTA_FUSED_ROUTE
 DEMOBIVISTA_FUSED_TARGET void DiscriminantPassesFused(const TKVZCloud& cloud1,
                                                       const TKVZCloud& cloud2, std::int32_t n1,
                                                       std::int32_t n2, TDiscriminantSums& sums) {
     DiscriminantPasses<true>(cloud1, cloud2, n1, n2, sums);
 }
+#endif
 
 // Whether this processor has fused multiply-adds, and the analyses take them.
 bool FusedAvailable() {
-#if defined(_WIN32)
-    return false; // mingw-w64's GCC does not align the stack for AVX's 32-byte spills
-#elif defined(__x86_64__) || defined(__i386__)
+#if defined(DEMOBIVISTA_FUSED_ROUTE) && defined(DEMOBIVISTA_FUSED_TARGET_X86)
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#elif defined(__aarch64__)
+#elif defined(DEMOBIVISTA_FUSED_ROUTE)
     return true;
 #else
     return false;
@@ -363,9 +371,11 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
     double meanX = 0, meanY = 0;
     TScatter scatter;
+#ifdef DEMOBIVISTA_FUSED_ROUTE
     if (AnalysesUseFma())
         PrincipalPassesFused(cloud1, cloud2, n, meanX, meanY, scatter);
     else
+#endif
         PrincipalPassesSplit(cloud1, cloud2, n, meanX, meanY, scatter);
 
     TKVZMatrix C, V;
@@ -382,9 +392,11 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n2 = MatrixColumns(cloud2.Count());
     TDiscriminantSums sums;
+#ifdef DEMOBIVISTA_FUSED_ROUTE
     if (AnalysesUseFma())
         DiscriminantPassesFused(cloud1, cloud2, n1, n2, sums);
     else
+#endif
         DiscriminantPassesSplit(cloud1, cloud2, n1, n2, sums);
     const double s1x = sums.S1x, s1y = sums.S1y, s2x = sums.S2x, s2y = sums.S2y;
     const double m1x = sums.M1x, m1y = sums.M1y, m2x = sums.M2x, m2y = sums.M2y;

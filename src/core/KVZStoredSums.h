@@ -303,13 +303,8 @@ inline TPlainPair ProductSumStored(TPlainPair s, TPlainPair x, TPlainPair y) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace KVZStoredSums::Detail {
 
-// Whether both lanes of a mask are set: on x86 in one instruction, from the lanes' signs.
 inline bool Both(TMaskVector m) {
-#ifdef __SSE2__
-    return __builtin_ia32_movmskpd(KVZExtendedBits::BitCast<TDoubleVector>(m)) == 3;
-#else
     return (m[0] & m[1]) != 0;
-#endif
 }
 
 // The first tiers of TrySum, TrySquareSum and TryProductSum in both lanes: true when both
