@@ -96,15 +96,15 @@ const TFamily Families[] = {
     // Next to either end of the double range, and values that are not finite.
     {"RangeEnds",
      [](TDraw& d) {
-         constexpr double Special[] = {0.0,
-                                       -0.0,
-                                       std::numeric_limits<double>::infinity(),
-                                       -std::numeric_limits<double>::infinity(),
-                                       std::numeric_limits<double>::quiet_NaN(),
-                                       std::numeric_limits<double>::max(),
-                                       std::numeric_limits<double>::denorm_min(),
-                                       std::numeric_limits<double>::min()};
-         const auto pick = [&d, &Special](int low, int high) {
+         static constexpr double Special[] = {0.0,
+                                              -0.0,
+                                              std::numeric_limits<double>::infinity(),
+                                              -std::numeric_limits<double>::infinity(),
+                                              std::numeric_limits<double>::quiet_NaN(),
+                                              std::numeric_limits<double>::max(),
+                                              std::numeric_limits<double>::denorm_min(),
+                                              std::numeric_limits<double>::min()};
+         const auto pick = [&d](int low, int high) {
              return d() % 4 == 0 ? Special[d() % 8] : d.Value(low, high, d.Bits());
          };
          const int e = d() % 2 ? 1000 : -1000;

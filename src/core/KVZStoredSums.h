@@ -67,7 +67,7 @@ inline TDoubleVector Magnitude(TDoubleVector v) {
 
 // Four lanes, for the blocks at the end; a vector cast keeps the bits. A vector of four never
 // crosses a call (every function that takes one is always inlined), so that the caller's
-// instruction set decides how it is held; GCC's -Wpsabi is turned off for the core's includers.
+// instruction set decides how it is held; -Wpsabi is turned off for the core's includers.
 typedef double TQuad __attribute__((vector_size(32)));
 typedef std::int64_t TQuadMask __attribute__((vector_size(32)));
 
