@@ -296,7 +296,6 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
 // The centring's bounds: for every x they let in, x + (-m) in doubles is the step in TExtended,
 // at both ends and for means of any significand; beyond them, a case where it is not.
 TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
-#ifdef DEMOBIVISTA_DOUBLE_VECTORS
     TDraw draw(TestSeed(20261225));
     for (int i = 0; i < 200000; ++i) {
         const double m = draw.Value(-60, 60, draw.Bits());
@@ -322,5 +321,4 @@ TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
     // A zero mean lets every finite x in, a mean too small none.
     EXPECT_EQ(KVZStoredSums::TCentring(0).Low, 0);
     EXPECT_GT(0x1p-1013, KVZStoredSums::TCentring(0x1p-1013).High);
-#endif
 }

@@ -73,6 +73,7 @@ DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t fir
 
 // The same sums over one block; where it does not settle, two points at a time, and step by step
 // the two that do not settle.
+template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
@@ -93,7 +94,7 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
                                      double& sumX, double& sumY) {
     if constexpr (Blocked<Fused>)
         for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-            AddCoordinateBlock(cloud, first, sumX, sumY);
+            AddCoordinateBlock<Fused>(cloud, first, sumX, sumY);
     AddCoordinateSteps(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
 }
@@ -127,8 +128,9 @@ struct TScatter {
     // do not settle.
     template <bool Fused>
     DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
-                                   const KVZStoredSums::TCentring& cx,
-                                   const KVZStoredSums::TCentring& cy, double mx, double my) {
+                                   [[maybe_unused]] const KVZStoredSums::TCentring& cx,
+                                   [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
+                                   double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
         if (KVZStoredSums::TryScatterBlock<Fused>(&cloud[first], cx, cy, xx, yy, XY)) [[likely]] {
@@ -204,8 +206,8 @@ DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TK
         // The blocks both clouds have, side by side.
         const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
         for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
-            AddCoordinateBlock(cloud1, common, ax, ay);
-            AddCoordinateBlock(cloud2, common, bx, by);
+            AddCoordinateBlock<Fused>(cloud1, common, ax, ay);
+            AddCoordinateBlock<Fused>(cloud2, common, bx, by);
         }
     } else {
         common = std::min(cloud1.Count(), cloud2.Count());

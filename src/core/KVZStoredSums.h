@@ -384,7 +384,6 @@ using TDoublePair = TPlainPair;
 // one addition of doubles per step, then checks every step as the first tier of its scalar step
 // does, four lanes at a time and without a branch, in vectors as wide as the processor's. A
 // block that is not settled in every step is left to the scalar steps.
-#ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace KVZStoredSums {
 
 inline constexpr int BlockPoints = 16;
@@ -392,30 +391,6 @@ inline constexpr int BlockPoints = 16;
 // The margin of Near in the blocks' checks: 10 suits an exact d (the running sums' TwoSum) and
 // FusedSettled's bound; it settles twice as many steps as 9 would.
 inline constexpr int BlockMargin = 10;
-
-namespace Detail {
-
-// The vector at p, which holds whole points.
-template <class T> [[gnu::always_inline]] inline T Load(const void* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The low or high pair of a quad, and a quad from two pairs.
-template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
-    return __builtin_shufflevector(v, v, 2 * Index, 2 * Index + 1);
-}
-[[gnu::always_inline]] inline TQuad Join(TDoubleVector low, TDoubleVector high) {
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
-}
-
-[[gnu::always_inline]] inline bool AllSet(TQuadMask m) {
-    const TMaskVector half = TMaskVector{m[0], m[1]} & TMaskVector{m[2], m[3]};
-    return (half[0] & half[1]) != 0;
-}
-
-} // namespace Detail
 
 // The centring of one coordinate on its mean m, x + (-m) in TExtended: exact, and so the same as
 // the sum of doubles, for every x whose magnitude lies within [Low, High]. Let E >= e be the
@@ -440,6 +415,35 @@ struct TCentring {
         }
     }
 };
+
+} // namespace KVZStoredSums
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+namespace KVZStoredSums {
+
+namespace Detail {
+
+// The vector at p, which holds whole points.
+template <class T> [[gnu::always_inline]] inline T Load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The low or high pair of a quad, and a quad from two pairs.
+template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
+    return __builtin_shufflevector(v, v, 2 * Index, 2 * Index + 1);
+}
+[[gnu::always_inline]] inline TQuad Join(TDoubleVector low, TDoubleVector high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+
+[[gnu::always_inline]] inline bool AllSet(TQuadMask m) {
+    const TMaskVector half = TMaskVector{m[0], m[1]} & TMaskVector{m[2], m[3]};
+    return (half[0] & half[1]) != 0;
+}
+
+} // namespace Detail
 
 // sumX and sumY, each followed by RunningSumStored over the next BlockPoints points' X and Y:
 // true, with both sums, when double arithmetic settles every step (TrySum's first tier).
