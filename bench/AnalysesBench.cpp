@@ -1,6 +1,7 @@
-// ACP and AFD on the core, each beside its peers in the same run: Eigen with the points already in
-// its own matrices, Eigen copying them in (as a caller holding our clouds would), and one pass in
-// double over the points forming the five moments (the machine's limit for this work).
+// ACP and AFD on the core, with and without fused multiply-adds, each beside its peers in the same
+// run: Eigen with the points already in its own matrices, centred and in the Gram form, Eigen
+// copying them in (as a caller holding our clouds would), and one pass in double over the points
+// forming the five moments (the machine's limit for this work).
 #include "BenchClouds.h"
 #include "BenchCounts.h"
 #include "KVZAnalyses.h"
@@ -51,6 +52,16 @@ Eigen::Vector2d EigenPrincipal(const Eigen::MatrixX2d& points) {
     return solver.eigenvectors().col(1);
 }
 
+// The same from the Gram form: X^T X over the points as they are, no centred temporary, less n
+// times the mean's outer product.
+Eigen::Vector2d EigenPrincipalGram(const Eigen::MatrixX2d& points) {
+    const double n = static_cast<double>(points.rows());
+    const Eigen::RowVector2d mean = points.colwise().mean();
+    const Eigen::Matrix2d scatter = points.transpose() * points - n * mean.transpose() * mean;
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> solver(scatter);
+    return solver.eigenvectors().col(1);
+}
+
 // The discriminant direction: class means, within scatter, W^-1 (m1 - m2) by an LDLT solve.
 Eigen::Vector2d EigenDiscriminant(const Eigen::MatrixX2d& p1, const Eigen::MatrixX2d& p2) {
     const Eigen::RowVector2d m1 = p1.colwise().mean(), m2 = p2.colwise().mean();
@@ -59,6 +70,17 @@ Eigen::Vector2d EigenDiscriminant(const Eigen::MatrixX2d& p1, const Eigen::Matri
     const Eigen::MatrixX2d c1 = p1.rowwise() - m1;
     const Eigen::MatrixX2d c2 = p2.rowwise() - m2;
     const Eigen::Matrix2d within = c1.transpose() * c1 + c2.transpose() * c2;
+    benchmark::DoNotOptimize(mean);
+    return within.ldlt().solve((m1 - m2).transpose()).normalized();
+}
+
+// The same with each cloud's within scatter from its Gram form.
+Eigen::Vector2d EigenDiscriminantGram(const Eigen::MatrixX2d& p1, const Eigen::MatrixX2d& p2) {
+    const double n1 = static_cast<double>(p1.rows()), n2 = static_cast<double>(p2.rows());
+    const Eigen::RowVector2d m1 = p1.colwise().mean(), m2 = p2.colwise().mean();
+    const Eigen::RowVector2d mean = (n1 * m1 + n2 * m2) / (n1 + n2);
+    const Eigen::Matrix2d within = p1.transpose() * p1 - n1 * m1.transpose() * m1 +
+                                   p2.transpose() * p2 - n2 * m2.transpose() * m2;
     benchmark::DoNotOptimize(mean);
     return within.ldlt().solve((m1 - m2).transpose()).normalized();
 }
@@ -89,8 +111,29 @@ Eigen::Matrix2d Scatter(const TMoments& m, double n) {
     return s;
 }
 
+// The analyses on the route the processor takes (fused multiply-adds where it has them), and on
+// the baseline route, as without them.
+class TRoute {
+public:
+    explicit TRoute(bool fused) : Initial(AnalysesUseFma()) { SetAnalysesUseFma(fused); }
+    ~TRoute() { SetAnalysesUseFma(Initial); }
+    TRoute(const TRoute&) = delete;
+    TRoute& operator=(const TRoute&) = delete;
+
+private:
+    bool Initial;
+};
+
 void BM_ACP(benchmark::State& state) {
     const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PrincipalAxis(clouds.Cloud1, clouds.Cloud2));
+    PointCounters(state, 2 * state.range(0));
+}
+
+void BM_ACPWithoutFma(benchmark::State& state) {
+    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
+    const TRoute route(false);
     for (auto _ : state)
         benchmark::DoNotOptimize(PrincipalAxis(clouds.Cloud1, clouds.Cloud2));
     PointCounters(state, 2 * state.range(0));
@@ -100,6 +143,13 @@ void BM_ACPPeerEigen(benchmark::State& state) {
     const TEigenClouds& clouds = EigenClouds(static_cast<std::int32_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(EigenPrincipal(clouds.Pooled));
+    PointCounters(state, 2 * state.range(0));
+}
+
+void BM_ACPPeerEigenGram(benchmark::State& state) {
+    const TEigenClouds& clouds = EigenClouds(static_cast<std::int32_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EigenPrincipalGram(clouds.Pooled));
     PointCounters(state, 2 * state.range(0));
 }
 
@@ -133,10 +183,25 @@ void BM_AFD(benchmark::State& state) {
     PointCounters(state, 2 * state.range(0));
 }
 
+void BM_AFDWithoutFma(benchmark::State& state) {
+    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
+    const TRoute route(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DiscriminantAxis(clouds.Cloud1, clouds.Cloud2));
+    PointCounters(state, 2 * state.range(0));
+}
+
 void BM_AFDPeerEigen(benchmark::State& state) {
     const TEigenClouds& clouds = EigenClouds(static_cast<std::int32_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(EigenDiscriminant(clouds.P1, clouds.P2));
+    PointCounters(state, 2 * state.range(0));
+}
+
+void BM_AFDPeerEigenGram(benchmark::State& state) {
+    const TEigenClouds& clouds = EigenClouds(static_cast<std::int32_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EigenDiscriminantGram(clouds.P1, clouds.P2));
     PointCounters(state, 2 * state.range(0));
 }
 
@@ -165,10 +230,14 @@ void BM_AFDPeerMoments(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ACP)->Apply(PointCounts);
+BENCHMARK(BM_ACPWithoutFma)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerEigen)->Apply(PointCounts);
+BENCHMARK(BM_ACPPeerEigenGram)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerEigenCopyingIn)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerMoments)->Apply(PointCounts);
 BENCHMARK(BM_AFD)->Apply(PointCounts);
+BENCHMARK(BM_AFDWithoutFma)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerEigen)->Apply(PointCounts);
+BENCHMARK(BM_AFDPeerEigenGram)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerEigenCopyingIn)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerMoments)->Apply(PointCounts);

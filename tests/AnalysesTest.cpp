@@ -195,3 +195,43 @@ TEST(Analyses, UnequalCloudsWeighTheGrandMeanByCount) {
     EXPECT_EQ(afd.X2, -82);
     EXPECT_EQ(afd.Y2, 93);
 }
+
+TEST(Analyses, FusedAndSplitProductsGiveTheSameResults) {
+    // Both routes on one table of clouds: sampled, unequal, of one and two points, thin, far from
+    // the origin, and overflowing. Where the processor has no FMA only the split route runs.
+    const TSampled sampled = Sample(31, 3000, Default1, 2000, Default2);
+    const TSampled thin = Sample(32, 500, MakeEllipse(200, 180, 100000, 1, 1.2), 700,
+                                 MakeEllipse(100, 100, 3, 1, 0.3));
+    const double far = 0x1p31, huge = 0x1p1000;
+    struct TCase {
+        const char* Name;
+        TKVZCloud Cloud1, Cloud2;
+    };
+    const TCase cases[] = {
+        {"sampled", sampled.Cloud1, sampled.Cloud2},
+        {"unequal", sampled.Cloud2, thin.Cloud1},
+        {"thin", thin.Cloud1, thin.Cloud2},
+        {"one and two", MakeCloud({{3, 4}}), MakeCloud({{10, 1}, {7.5, 2.25}})},
+        {"far", MakeCloud({{far, far + 1}, {far + 3, far - 2}, {far - 1, far}}),
+         MakeCloud({{far + 0.5, far}, {far + 7, far + 5}})},
+        {"overflowing", MakeCloud({{huge, -huge}, {-huge, huge}, {1, 2}}),
+         MakeCloud({{0, 1}, {2, 3}})},
+    };
+    const bool initial = AnalysesUseFma();
+    const auto run = [](const TCase& c, bool fused, bool principal) {
+        SetAnalysesUseFma(fused);
+        TKVZSegment s;
+        const std::string fault = FaultOf([&] {
+            s = principal ? PrincipalAxis(c.Cloud1, c.Cloud2)
+                          : DiscriminantAxis(c.Cloud1, c.Cloud2);
+        });
+        return fault + " " + std::to_string(s.X1) + " " + std::to_string(s.Y1) + " " +
+               std::to_string(s.X2) + " " + std::to_string(s.Y2);
+    };
+    for (const TCase& c : cases)
+        for (const bool principal : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (principal ? " ACP" : " AFD"));
+            EXPECT_EQ(run(c, true, principal), run(c, false, principal));
+        }
+    SetAnalysesUseFma(initial);
+}

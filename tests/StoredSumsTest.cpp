@@ -96,15 +96,15 @@ const TFamily Families[] = {
     // Next to either end of the double range, and values that are not finite.
     {"RangeEnds",
      [](TDraw& d) {
-         constexpr double Special[] = {0.0,
-                                       -0.0,
-                                       std::numeric_limits<double>::infinity(),
-                                       -std::numeric_limits<double>::infinity(),
-                                       std::numeric_limits<double>::quiet_NaN(),
-                                       std::numeric_limits<double>::max(),
-                                       std::numeric_limits<double>::denorm_min(),
-                                       std::numeric_limits<double>::min()};
-         const auto pick = [&d, &Special](int low, int high) {
+         static constexpr double Special[] = {0.0,
+                                              -0.0,
+                                              std::numeric_limits<double>::infinity(),
+                                              -std::numeric_limits<double>::infinity(),
+                                              std::numeric_limits<double>::quiet_NaN(),
+                                              std::numeric_limits<double>::max(),
+                                              std::numeric_limits<double>::denorm_min(),
+                                              std::numeric_limits<double>::min()};
+         const auto pick = [&d](int low, int high) {
              return d() % 4 == 0 ? Special[d() % 8] : d.Value(low, high, d.Bits());
          };
          const int e = d() % 2 ? 1000 : -1000;
@@ -138,12 +138,23 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
     for (int i = 0; i < Cases; ++i) {
         const TOperands o = family.Next(draw);
         double result = 0;
-        bool tried = KVZStoredSums::TryProductSum(o.S, o.X, o.Y, result);
-        ASSERT_TRUE(check("product", tried, result, ProductSumStored(o.S, o.X, o.Y),
-                          ProductSumInExtended(o.S, o.X, o.Y), o));
-        tried = KVZStoredSums::TrySquareSum(o.S, o.X, result);
-        ASSERT_TRUE(check("square", tried, result, SquareSumStored(o.S, o.X),
-                          ProductSumInExtended(o.S, o.X, o.X), o));
+        const double product = ProductSumInExtended(o.S, o.X, o.Y);
+        const double square = ProductSumInExtended(o.S, o.X, o.X);
+        // Dekker's product, then the fused one (in this file, where the processor may lack it,
+        // the C library's fma: the same bits).
+        bool tried = KVZStoredSums::TryProductSum<false>(o.S, o.X, o.Y, result);
+        ASSERT_TRUE(
+            check("product", tried, result, ProductSumStored<false>(o.S, o.X, o.Y), product, o));
+        tried = KVZStoredSums::TrySquareSum<false>(o.S, o.X, result);
+        ASSERT_TRUE(check("square", tried, result, SquareSumStored<false>(o.S, o.X), square, o));
+        const int counted = settled; // the fused steps' tiers are not counted again
+        tried = KVZStoredSums::TryProductSumExactly<true>(o.S, o.X, o.Y, result);
+        ASSERT_TRUE(check("fused product", tried, result, ProductSumStored<true>(o.S, o.X, o.Y),
+                          product, o));
+        tried = KVZStoredSums::TrySquareSum<true>(o.S, o.X, result);
+        ASSERT_TRUE(
+            check("fused square", tried, result, SquareSumStored<true>(o.S, o.X), square, o));
+        settled = counted;
         const double a = o.X * 0x1p20;
         tried = KVZStoredSums::TrySum(o.S, a, result);
         ASSERT_TRUE(check("sum", tried, result, SumStored(o.S, a), SumInExtended(o.S, a), o));
@@ -163,11 +174,14 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
                    << " for " << o.S << ", " << o.X << ", " << o.Y << " and " << p.S << ", " << p.X
                    << ", " << p.Y;
         };
-        ASSERT_TRUE(lanes("product", ProductSumStored(vs, vx, vy),
-                          ProductSumInExtended(o.S, o.X, o.Y),
-                          ProductSumInExtended(p.S, p.X, p.Y)));
-        ASSERT_TRUE(lanes("square", SquareSumStored(vs, vx), ProductSumInExtended(o.S, o.X, o.X),
-                          ProductSumInExtended(p.S, p.X, p.X)));
+        const double previousProduct = ProductSumInExtended(p.S, p.X, p.Y);
+        const double previousSquare = ProductSumInExtended(p.S, p.X, p.X);
+        ASSERT_TRUE(
+            lanes("product", ProductSumStored<false>(vs, vx, vy), product, previousProduct));
+        ASSERT_TRUE(
+            lanes("fused product", ProductSumStored<true>(vs, vx, vy), product, previousProduct));
+        ASSERT_TRUE(lanes("square", SquareSumStored<false>(vs, vx), square, previousSquare));
+        ASSERT_TRUE(lanes("fused square", SquareSumStored<true>(vs, vx), square, previousSquare));
         ASSERT_TRUE(lanes("sum", SumStored(vs, va), SumInExtended(o.S, a), SumInExtended(p.S, pa)));
         ASSERT_TRUE(lanes("running sum", RunningSumStored(vs, va), SumInExtended(o.S, a),
                           SumInExtended(p.S, pa)));
@@ -181,3 +195,130 @@ INSTANTIATE_TEST_SUITE_P(Families, StoredSums, ::testing::ValuesIn(Families),
                          [](const auto& row) { return std::string(row.param.Name); });
 
 } // namespace
+
+namespace {
+
+struct TPoint2 {
+    double X, Y;
+};
+
+// The stored steps one after the other over points, from the given sums: what a block must give.
+struct TSums {
+    double X = 0, Y = 0, XX = 0, YY = 0, XY = 0;
+};
+TSums Steps(const TPoint2* points, int count, TSums s, double mx, double my) {
+    for (int k = 0; k < count; ++k) {
+        s.X = RunningSumStored(s.X, points[k].X);
+        s.Y = RunningSumStored(s.Y, points[k].Y);
+        const double dx = SumStored(points[k].X, -mx), dy = SumStored(points[k].Y, -my);
+        s.XX = SquareSumStored(s.XX, dx);
+        s.YY = SquareSumStored(s.YY, dy);
+        s.XY = ProductSumStored(s.XY, dx, dy);
+    }
+    return s;
+}
+
+} // namespace
+
+// Each threshold of the double route with a case on each side: inside, the route settles and
+// gives the step's bits; beyond, a case that a looser threshold would settle wrongly (the sum of
+// doubles is not the step in TExtended there), which the route must leave to TExtended.
+TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
+    // An odd s, so that a 64-bit rounding onto its midpoint ties to the even neighbour.
+    const double s = 1 + 0x1p-52, h = 0x1p-53;
+    const double withinNear9 = h * (1 - 0x1p-8), withinNear10 = h * (1 - 0x1p-9);
+    // Within 2^-11 h of the midpoint: the 64-bit rounding lands on it. Near with a margin of 11
+    // or more would let it through.
+    const double nextToMidpoint = h * (1 - 0x1p-11 + 0x1p-23);
+    ASSERT_NE(SumInExtended(s, nextToMidpoint), s + nextToMidpoint);
+    double result = 0;
+    EXPECT_TRUE(KVZStoredSums::TrySum(s, withinNear9, result));
+    EXPECT_TRUE(SameBits(result, SumInExtended(s, withinNear9)));
+    EXPECT_FALSE(KVZStoredSums::TrySum(s, nextToMidpoint, result));
+
+    // A term larger than the sum before it: s + p's fast error is not exact there, and here it
+    // hides a sum within 2^-65 of s2's midpoint. Both product tiers' bounds (2^-12 and 2^-4 of the
+    // sum) and the exact tier's TwoSum keep it out.
+    const double small = 0x1p-53 * (1 - 0x1p-12), x = 1 + 0x1p-52, root = 1 + 0x1p-26;
+    ASSERT_NE(ProductSumInExtended(small, x, 1), small + x);
+    ASSERT_NE(ProductSumInExtended(small, root, root), small + root * root);
+    for (const bool fused : {false, true}) {
+        SCOPED_TRACE(fused ? "fused" : "split");
+        const bool tried = fused ? KVZStoredSums::TryProductSum<true>(small, x, 1, result)
+                                 : KVZStoredSums::TryProductSum<false>(small, x, 1, result);
+        EXPECT_TRUE(!tried || SameBits(result, ProductSumInExtended(small, x, 1)));
+        const bool square = fused ? KVZStoredSums::TrySquareSum<true>(small, root, result)
+                                  : KVZStoredSums::TrySquareSum<false>(small, root, result);
+        EXPECT_TRUE(!square || SameBits(result, ProductSumInExtended(small, root, root)));
+    }
+    // Within the first tier's bound, the sums settle.
+    EXPECT_TRUE(KVZStoredSums::TryProductSum(0x1p13, root, x, result));
+    EXPECT_TRUE(SameBits(result, ProductSumInExtended(0x1p13, root, x)));
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+    using KVZStoredSums::BlockPoints;
+    // The blocks: one point that sits on a side of a threshold, then points at the mean. The
+    // sums start large enough for every other step to settle.
+    const auto block = [&](TPoint2 first, TSums start, double mx, double my, bool& settled) {
+        TPoint2 points[BlockPoints];
+        points[0] = first;
+        for (int k = 1; k < BlockPoints; ++k)
+            points[k] = {mx, my};
+        const TSums expected = Steps(points, BlockPoints, start, mx, my);
+        TSums got = start;
+        const KVZStoredSums::TCentring cx(mx), cy(my);
+        settled = KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
+                  KVZStoredSums::TryScatterBlock<true>(points, cx, cy, got.XX, got.YY, got.XY);
+        return !settled || (SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y) &&
+                            SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
+                            SameBits(got.XY, expected.XY));
+    };
+    bool settled = false;
+    const TSums large{0x1p40, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
+    // Near's margin in the running sums' block: the running sum of X starts at s.
+    TSums near = large;
+    near.X = s;
+    EXPECT_TRUE(block({withinNear10, 0}, near, 0, 0, settled));
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(block({nextToMidpoint, 0}, near, 0, 0, settled));
+    EXPECT_FALSE(settled);
+    // The fused bound, |p| <= 2^-4 of the sum: the sum of products starts below its term.
+    TSums term = large;
+    term.XY = small;
+    EXPECT_TRUE(block({x, 1}, term, 0, 0, settled));
+    EXPECT_FALSE(settled);
+    term.XY = 16;
+    EXPECT_TRUE(block({x, 1}, term, 0, 0, settled));
+    EXPECT_TRUE(settled);
+#endif
+}
+
+// The centring's bounds: for every x they let in, x + (-m) in doubles is the step in TExtended,
+// at both ends and for means of any significand; beyond them, a case where it is not.
+TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
+    TDraw draw(TestSeed(20261225));
+    for (int i = 0; i < 200000; ++i) {
+        const double m = draw.Value(-60, 60, draw.Bits());
+        const KVZStoredSums::TCentring c(m);
+        // x on either bound, or a few units of its last place inside.
+        const double bound = i % 2 ? c.High : c.Low;
+        const double x = std::nextafter(bound, i % 4 < 2 ? 0.0 : 2 * bound) * (i % 8 < 4 ? 1 : -1);
+        const double a = std::fabs(x);
+        if (a >= c.Low && a <= c.High) {
+            ASSERT_TRUE(SameBits(x + c.Minus, SumInExtended(x, -m)))
+                << std::hexfloat << x << " - " << m;
+        }
+        // Past the bound, each inside value and its neighbour beyond are told apart.
+        const double beyond = std::nextafter(bound, i % 2 ? 2 * bound : 0.0);
+        EXPECT_FALSE(beyond >= c.Low && beyond <= c.High);
+    }
+    // 2^12 |m| away, four exponents past High, the sum of doubles misses the tie's rounding.
+    const double m = 1 - 0x1p-42 - 0x1p-53;
+    ASSERT_NE(4096 - m, SumInExtended(4096, -m));
+    ASSERT_NE(-m + 4096, SumInExtended(-m, 4096));
+    EXPECT_GT(4096, KVZStoredSums::TCentring(m).High);
+    EXPECT_LT(m, KVZStoredSums::TCentring(-4096).Low);
+    // A zero mean lets every finite x in, a mean too small none.
+    EXPECT_EQ(KVZStoredSums::TCentring(0).Low, 0);
+    EXPECT_GT(0x1p-1013, KVZStoredSums::TCentring(0x1p-1013).High);
+}

@@ -3,10 +3,13 @@
 #include "KVZErrors.h"
 #include "KVZFloat.h"
 #include "KVZMatrix.h"
+#include "KVZPlatform.h"
 #include "KVZStoredSums.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -46,14 +49,54 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
     sumY = sy;
 }
 
-// The same sums unchecked; false when one of them is no longer finite.
-bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last, double& sumX,
-                    double& sumY) {
+// Each pass below is a template on Fused, the way its steps form the error of a product
+// (KVZStoredSums.h), and is always inlined into the function of its route, so that the whole
+// pass takes that function's instruction set.
+#define DEMOBIVISTA_PASS [[gnu::always_inline]] inline
+
+// Whether a route takes its points in blocks (KVZStoredSums.h): the fused one, where the machine
+// has vectors. Without the products' errors, one block in three would not settle.
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+template <bool Fused> inline constexpr bool Blocked = Fused;
+#else
+template <bool Fused> inline constexpr bool Blocked = false;
+#endif
+
+// The same sums unchecked, step by step.
+DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t first,
+                                         std::size_t last, double& sumX, double& sumY) {
     TRunningPair sums{sumX, sumY};
     for (std::size_t i = first; i < last; ++i)
         sums = RunningSumStored(sums, TRunningPair{cloud[i].X, cloud[i].Y});
     sumX = sums[0];
     sumY = sums[1];
+}
+
+// The same sums over one block; where it does not settle, two points at a time, and step by step
+// the two that do not settle.
+template <bool Fused>
+DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
+                                         double& sumY) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+    if (KVZStoredSums::TryRunningSumBlock(&cloud[first], sumX, sumY)) [[likely]]
+        return;
+    for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
+        if (!KVZStoredSums::TryRunningSumBlock<2>(&cloud[i], sumX, sumY))
+            AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
+#else
+    AddCoordinateSteps(cloud, first, first + KVZStoredSums::BlockPoints, sumX, sumY);
+#endif
+}
+
+// The same sums unchecked, in blocks where the route takes them; false when one of them is no
+// longer finite.
+template <bool Fused>
+DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
+                                     double& sumX, double& sumY) {
+    if constexpr (Blocked<Fused>)
+        for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
+            AddCoordinateBlock<Fused>(cloud, first, sumX, sumY);
+    AddCoordinateSteps(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
 }
 
@@ -69,18 +112,57 @@ struct TScatter {
     TDoublePair Squares{0, 0}; // the sums of dx^2 and dy^2
     double XY = 0;
 
-    // Centres the point on the mean, x - mx as x + (-mx), each coordinate rounded to double,
+    // Centres each point on the mean, x - mx as x + (-mx), each coordinate rounded to double,
     // and adds its terms.
-    void Add(const TKVZPoint& point, TDoublePair minusMean) {
-        const TDoublePair d = SumStored(TDoublePair{point.X, point.Y}, minusMean);
-        Squares = SquareSumStored(Squares, d);
-        XY = ProductSumStored(XY, d[0], d[1]);
+    template <bool Fused>
+    DEMOBIVISTA_PASS void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last,
+                              double mx, double my) {
+        if constexpr (Blocked<Fused>) {
+            const KVZStoredSums::TCentring cx(mx), cy(my);
+            for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
+                AddBlock<Fused>(cloud, first, cx, cy, mx, my);
+        }
+        AddSteps<Fused>(cloud, first, last, mx, my);
     }
 
-    void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last, double mx, double my) {
+    // One block; where it does not settle, two points at a time, and step by step the two that
+    // do not settle.
+    template <bool Fused>
+    DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
+                                   [[maybe_unused]] const KVZStoredSums::TCentring& cx,
+                                   [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
+                                   double my) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+        double xx = Squares[0], yy = Squares[1];
+        if (KVZStoredSums::TryScatterBlock<Fused>(&cloud[first], cx, cy, xx, yy, XY)) [[likely]] {
+            Squares = TDoublePair{xx, yy};
+            return;
+        }
+        for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2) {
+            xx = Squares[0], yy = Squares[1];
+            if (KVZStoredSums::TryScatterBlock<Fused, 2>(&cloud[i], cx, cy, xx, yy, XY))
+                Squares = TDoublePair{xx, yy};
+            else
+                AddSteps<Fused>(cloud, i, i + 2, mx, my);
+        }
+#else
+        AddSteps<Fused>(cloud, first, first + KVZStoredSums::BlockPoints, mx, my);
+#endif
+    }
+
+    template <bool Fused>
+    DEMOBIVISTA_PASS void AddSteps(const TKVZCloud& cloud, std::size_t first, std::size_t last,
+                                   double mx, double my) {
         const TDoublePair minusMean{-mx, -my};
-        for (std::size_t i = first; i < last; ++i)
-            Add(cloud[i], minusMean);
+        TDoublePair squares = Squares;
+        double xy = XY;
+        for (std::size_t i = first; i < last; ++i) {
+            const TDoublePair d = SumStored(TDoublePair{cloud[i].X, cloud[i].Y}, minusMean);
+            squares = SquareSumStored<Fused>(squares, d);
+            xy = ProductSumStored<Fused>(xy, d[0], d[1]);
+        }
+        Squares = squares;
+        XY = xy;
     }
 
     // Raises the overflow that a checked store would have raised, then fills the 2 x 2 matrix.
@@ -116,17 +198,29 @@ void Normalise(TKVZMatrix& matrix) {
 // The sums of X and of Y for each cloud, the two clouds' chains side by side. If any sum ends
 // up infinite or NaN they are redone checked, cloud after cloud, so that the fault raised is the
 // first one in that order.
-void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2, double& s1x,
-                              double& s1y, double& s2x, double& s2y) {
-    const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
-    TRunningPair a{0, 0}, b{0, 0};
-    for (std::size_t i = 0; i < common; ++i) {
-        a = RunningSumStored(a, TRunningPair{cloud1[i].X, cloud1[i].Y});
-        b = RunningSumStored(b, TRunningPair{cloud2[i].X, cloud2[i].Y});
+template <bool Fused>
+DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
+                                               double& s1x, double& s1y, double& s2x, double& s2y) {
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    std::size_t common = 0;
+    if constexpr (Blocked<Fused>) {
+        // The blocks both clouds have, side by side.
+        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
+        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
+            AddCoordinateBlock<Fused>(cloud1, common, ax, ay);
+            AddCoordinateBlock<Fused>(cloud2, common, bx, by);
+        }
+    } else {
+        common = std::min(cloud1.Count(), cloud2.Count());
+        TRunningPair a{0, 0}, b{0, 0};
+        for (std::size_t i = 0; i < common; ++i) {
+            a = RunningSumStored(a, TRunningPair{cloud1[i].X, cloud1[i].Y});
+            b = RunningSumStored(b, TRunningPair{cloud2[i].X, cloud2[i].Y});
+        }
+        ax = a[0], ay = a[1], bx = b[0], by = b[1];
     }
-    double ax = a[0], ay = a[1], bx = b[0], by = b[1];
-    const bool finite1 = AddCoordinates(cloud1, common, cloud1.Count(), ax, ay);
-    const bool finite2 = AddCoordinates(cloud2, common, cloud2.Count(), bx, by);
+    const bool finite1 = AddCoordinates<Fused>(cloud1, common, cloud1.Count(), ax, ay);
+    const bool finite2 = AddCoordinates<Fused>(cloud2, common, cloud2.Count(), bx, by);
     if (!finite1 || !finite2) {
         ax = ay = bx = by = 0;
         AddCoordinatesChecked(cloud1, ax, ay);
@@ -138,27 +232,143 @@ void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2, 
     s2y = by;
 }
 
+// The principal axis's two passes: the means of the pooled points, then their scatter.
+template <bool Fused>
+DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
+                                      std::int32_t n, double& meanX, double& meanY,
+                                      TScatter& scatter) {
+    // The sums run over the pooled points, cloud 1's first: one chain each.
+    double sumX = 0;
+    double sumY = 0;
+    const bool finite1 = AddCoordinates<Fused>(cloud1, 0, cloud1.Count(), sumX, sumY);
+    if (!finite1 || !AddCoordinates<Fused>(cloud2, 0, cloud2.Count(), sumX, sumY)) {
+        sumX = sumY = 0;
+        AddCoordinatesChecked(cloud1, sumX, sumY);
+        AddCoordinatesChecked(cloud2, sumX, sumY);
+    }
+    meanX = FloatStore(FloatDivide(sumX, n));
+    meanY = FloatStore(FloatDivide(sumY, n));
+    scatter.Add<Fused>(cloud1, 0, cloud1.Count(), meanX, meanY);
+    scatter.Add<Fused>(cloud2, 0, cloud2.Count(), meanX, meanY);
+}
+
+// The discriminant axis's two passes: each cloud's sums, then its scatter; the means they give.
+struct TDiscriminantSums {
+    double S1x = 0, S1y = 0, S2x = 0, S2y = 0;
+    double M1x = 0, M1y = 0, M2x = 0, M2y = 0;
+    TScatter Scatter1, Scatter2;
+};
+
+template <bool Fused>
+DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
+                                         std::int32_t n1, std::int32_t n2, TDiscriminantSums& r) {
+    AddCoordinatesSideBySide<Fused>(cloud1, cloud2, r.S1x, r.S1y, r.S2x, r.S2y);
+    r.M1x = FloatStore(FloatDivide(r.S1x, n1));
+    r.M1y = FloatStore(FloatDivide(r.S1y, n1));
+    r.M2x = FloatStore(FloatDivide(r.S2x, n2));
+    r.M2y = FloatStore(FloatDivide(r.S2y, n2));
+
+    // The centred values and scatter terms of each cloud, the two clouds side by side, a block
+    // of each in turn or one in each lane: every fault from here on is an overflow, so the
+    // order between the clouds does not matter.
+    std::size_t common = 0;
+    if constexpr (Blocked<Fused>) {
+        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
+        const KVZStoredSums::TCentring c1x(r.M1x), c1y(r.M1y), c2x(r.M2x), c2y(r.M2y);
+        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
+            r.Scatter1.AddBlock<Fused>(cloud1, common, c1x, c1y, r.M1x, r.M1y);
+            r.Scatter2.AddBlock<Fused>(cloud2, common, c2x, c2y, r.M2x, r.M2y);
+        }
+        r.Scatter1.Add<Fused>(cloud1, common, cloud1.Count(), r.M1x, r.M1y);
+        r.Scatter2.Add<Fused>(cloud2, common, cloud2.Count(), r.M2x, r.M2y);
+        return;
+    }
+    common = std::min(cloud1.Count(), cloud2.Count());
+    TDoublePair xx{0, 0}, xy{0, 0}, yy{0, 0};
+    const TDoublePair minusMeanX{-r.M1x, -r.M2x}, minusMeanY{-r.M1y, -r.M2y};
+    for (std::size_t i = 0; i < common; ++i) {
+        const TDoublePair dx = SumStored(TDoublePair{cloud1[i].X, cloud2[i].X}, minusMeanX);
+        const TDoublePair dy = SumStored(TDoublePair{cloud1[i].Y, cloud2[i].Y}, minusMeanY);
+        xx = SquareSumStored<Fused>(xx, dx);
+        xy = ProductSumStored<Fused>(xy, dx, dy);
+        yy = SquareSumStored<Fused>(yy, dy);
+    }
+    r.Scatter1 = TScatter{{xx[0], yy[0]}, xy[0]};
+    r.Scatter2 = TScatter{{xx[1], yy[1]}, xy[1]};
+    r.Scatter1.Add<Fused>(cloud1, common, cloud1.Count(), r.M1x, r.M1y);
+    r.Scatter2.Add<Fused>(cloud2, common, cloud2.Count(), r.M2x, r.M2y);
+}
+
+// Each pass in two functions: the error-free products by Dekker's split on any processor, and
+// by fused multiply-adds where the platform has a fused route (DEMOBIVISTA_FUSED_ROUTE).
+
+void PrincipalPassesSplit(const TKVZCloud& cloud1, const TKVZCloud& cloud2, std::int32_t n,
+                          double& meanX, double& meanY, TScatter& scatter) {
+    PrincipalPasses<false>(cloud1, cloud2, n, meanX, meanY, scatter);
+}
+
+#ifdef DEMOBIVISTA_FUSED_ROUTE
+DEMOBIVISTA_FUSED_TARGET void PrincipalPassesFused(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
+                                                   std::int32_t n, double& meanX, double& meanY,
+                                                   TScatter& scatter) {
+    PrincipalPasses<true>(cloud1, cloud2, n, meanX, meanY, scatter);
+}
+#endif
+
+void DiscriminantPassesSplit(const TKVZCloud& cloud1, const TKVZCloud& cloud2, std::int32_t n1,
+                             std::int32_t n2, TDiscriminantSums& sums) {
+    DiscriminantPasses<false>(cloud1, cloud2, n1, n2, sums);
+}
+
+#ifdef DEMOBIVISTA_FUSED_ROUTE
+DEMOBIVISTA_FUSED_TARGET void DiscriminantPassesFused(const TKVZCloud& cloud1,
+                                                      const TKVZCloud& cloud2, std::int32_t n1,
+                                                      std::int32_t n2, TDiscriminantSums& sums) {
+    DiscriminantPasses<true>(cloud1, cloud2, n1, n2, sums);
+}
+#endif
+
+// Whether this processor has fused multiply-adds, and the analyses take them.
+bool FusedAvailable() {
+#if defined(DEMOBIVISTA_FUSED_ROUTE) && defined(DEMOBIVISTA_FUSED_TARGET_X86)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#elif defined(DEMOBIVISTA_FUSED_ROUTE)
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool>& FusedChosen() {
+    static std::atomic<bool> chosen{FusedAvailable() &&
+                                    std::getenv("DEMOBIVISTA_NO_FMA") == nullptr};
+    return chosen;
+}
+
 } // namespace
+
+bool AnalysesUseFma() {
+    return FusedChosen().load(std::memory_order_relaxed);
+}
+
+bool SetAnalysesUseFma(bool use) {
+    const bool chosen = use && FusedAvailable();
+    FusedChosen().store(chosen, std::memory_order_relaxed);
+    return chosen;
+}
 
 TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const TExtendedPrecision precision;
     MatrixColumns(cloud1.Count());
     const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
-    // The sums run over the pooled points, cloud 1's first: one chain each.
-    double sumX = 0;
-    double sumY = 0;
-    const bool finite1 = AddCoordinates(cloud1, 0, cloud1.Count(), sumX, sumY);
-    if (!finite1 || !AddCoordinates(cloud2, 0, cloud2.Count(), sumX, sumY)) {
-        sumX = sumY = 0;
-        AddCoordinatesChecked(cloud1, sumX, sumY);
-        AddCoordinatesChecked(cloud2, sumX, sumY);
-    }
-    const double meanX = FloatStore(FloatDivide(sumX, n));
-    const double meanY = FloatStore(FloatDivide(sumY, n));
-
+    double meanX = 0, meanY = 0;
     TScatter scatter;
-    scatter.Add(cloud1, 0, cloud1.Count(), meanX, meanY);
-    scatter.Add(cloud2, 0, cloud2.Count(), meanX, meanY);
+#ifdef DEMOBIVISTA_FUSED_ROUTE
+    if (AnalysesUseFma())
+        PrincipalPassesFused(cloud1, cloud2, n, meanX, meanY, scatter);
+    else
+#endif
+        PrincipalPassesSplit(cloud1, cloud2, n, meanX, meanY, scatter);
 
     TKVZMatrix C, V;
     scatter.StoreInto(C);
@@ -173,33 +383,21 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const TExtendedPrecision precision;
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n2 = MatrixColumns(cloud2.Count());
-    double s1x = 0, s1y = 0, s2x = 0, s2y = 0;
-    AddCoordinatesSideBySide(cloud1, cloud2, s1x, s1y, s2x, s2y);
+    TDiscriminantSums sums;
+#ifdef DEMOBIVISTA_FUSED_ROUTE
+    if (AnalysesUseFma())
+        DiscriminantPassesFused(cloud1, cloud2, n1, n2, sums);
+    else
+#endif
+        DiscriminantPassesSplit(cloud1, cloud2, n1, n2, sums);
+    const double s1x = sums.S1x, s1y = sums.S1y, s2x = sums.S2x, s2y = sums.S2y;
+    const double m1x = sums.M1x, m1y = sums.M1y, m2x = sums.M2x, m2y = sums.M2y;
 
     const TExtended count = static_cast<TExtended>(static_cast<std::int64_t>(n1) + n2);
     const double gx = FloatStore(FloatDivide(FloatStore(s1x + static_cast<TExtended>(s2x)), count));
     const double gy = FloatStore(FloatDivide(FloatStore(s1y + static_cast<TExtended>(s2y)), count));
-    const double m1x = FloatStore(FloatDivide(s1x, n1));
-    const double m1y = FloatStore(FloatDivide(s1y, n1));
-    const double m2x = FloatStore(FloatDivide(s2x, n2));
-    const double m2y = FloatStore(FloatDivide(s2y, n2));
-
-    // The centred values and scatter terms of each cloud, the two clouds side by side, one in
-    // each lane: every fault from here on is an overflow, so the order between the clouds does
-    // not matter.
-    const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
-    TDoublePair xx{0, 0}, xy{0, 0}, yy{0, 0};
-    const TDoublePair minusMeanX{-m1x, -m2x}, minusMeanY{-m1y, -m2y};
-    for (std::size_t i = 0; i < common; ++i) {
-        const TDoublePair dx = SumStored(TDoublePair{cloud1[i].X, cloud2[i].X}, minusMeanX);
-        const TDoublePair dy = SumStored(TDoublePair{cloud1[i].Y, cloud2[i].Y}, minusMeanY);
-        xx = SquareSumStored(xx, dx);
-        xy = ProductSumStored(xy, dx, dy);
-        yy = SquareSumStored(yy, dy);
-    }
-    TScatter scatter1{{xx[0], yy[0]}, xy[0]}, scatter2{{xx[1], yy[1]}, xy[1]};
-    scatter1.Add(cloud1, common, cloud1.Count(), m1x, m1y);
-    scatter2.Add(cloud2, common, cloud2.Count(), m2x, m2y);
+    const TScatter& scatter1 = sums.Scatter1;
+    const TScatter& scatter2 = sums.Scatter2;
 
     TKVZMatrix S1, S2, W, B(2, 2), M, V;
     const TExtended ax = static_cast<TExtended>(m1x) - gx;

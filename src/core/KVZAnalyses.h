@@ -26,5 +26,12 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
 // EInvalidOp; one point in each cloud EZeroDivide.
 TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
 
+// Whether the analyses form their error-free products by fused multiply-adds: where the
+// processor has them (always on aarch64, chosen at run time on x86-64), unless the environment
+// sets DEMOBIVISTA_NO_FMA. Both ways give the same bits. SetAnalysesUseFma chooses for the
+// whole program (the tests run both) and returns what it chose: never FMA where there is none.
+bool AnalysesUseFma();
+bool SetAnalysesUseFma(bool use);
+
 // Sets the pen colour, then draws the segment from its start to its end.
 void DrawSegment(TKVZBitmap& bitmap, const TKVZSegment& segment, TColor color);

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 // The two steps that the analyses repeat for every point: a sum of two doubles, and a sum with
 // a product of two doubles, each computed in TExtended and stored unchecked as a double, so
@@ -18,7 +20,19 @@
 // and anything near the ends of the double range, go to TExtended. In WebAssembly this makes the
 // analyses about four times faster.
 
+// Each step that needs the error of a product comes twice, as its template argument Fused says:
+// with Dekker's product on any processor, and with a fused multiply-add, written out where it is
+// exact (the build keeps -ffp-contract=off, so nothing else is fused). Both give the same bits.
+// Without an argument, a step takes the fused product where every processor of the platform has
+// one (DEMOBIVISTA_ALWAYS_FUSED); on x86-64 the analyses choose at run time (KVZAnalyses.cpp).
+
 namespace KVZStoredSums {
+
+#ifdef DEMOBIVISTA_ALWAYS_FUSED
+inline constexpr bool DefaultFused = true;
+#else
+inline constexpr bool DefaultFused = false;
+#endif
 
 namespace Detail {
 
@@ -42,30 +56,58 @@ inline TDoubleVector Magnitude(TDoubleVector v) {
     return KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(v) &
                                                    NoSign);
 }
+
+// Four lanes, for the blocks at the end; a vector cast keeps the bits. A vector of four never
+// crosses a call (every function that takes one is always inlined), so that the caller's
+// instruction set decides how it is held; -Wpsabi is turned off for the core's includers.
+typedef double TQuad __attribute__((vector_size(32)));
+typedef std::int64_t TQuadMask __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline TQuad Magnitude(TQuad v) {
+    constexpr std::int64_t NoSign = 0x7FFFFFFFFFFFFFFF;
+    return (TQuad)((TQuadMask)v & NoSign);
+}
 #endif
 
-// Whether s, a double well inside the normal range, is the double rounding of s + e, where e
-// is known to within the given share of itself (between 2^-50 and 2^-8). True when s + e K
-// still rounds to s: |e| is then further from half the gap to s's neighbour on that side than
-// the 64-bit values are from each other there (1/1024 of it), so that no 64-bit rounding can
-// carry s + e to the midpoint, a power of two for s included.
+// Whether s is the double rounding of a value v = s + d + r, for d a double and r what d leaves
+// out, when |r| <= R h with R < 2^-Margin - 2^-2Margin - 2^-11 - 2^-52, h being half the gap to
+// its neighbour on d's side. s + d K rounds to s only when |d| K (1 - 2^-53) <= h, so
+// h - |d| >= h (2^-Margin - 2^-2Margin). The 64-bit values near s are 2^-10 h apart (below a
+// power of two both gaps halve) and the midpoint s +- h is one of them: v, more than half that
+// spacing from it, rounds to a 64-bit value on s's side of it, then to s. |s| >= 2^-900 keeps
+// s and its neighbours normal and every error counted by the callers far above 2^-1074. The
+// margins: 7 takes R < 15 2^-11 - 2^-14, 9 R < 3 2^-11 - 2^-18, 10 R < 2^-11 - 2^-20 (about
+// 2^-11: an exact d, or nearly).
 // Lane by lane for vectors, whose comparisons give masks.
-template <int Margin, class T> inline auto Near(T s, T e) {
+template <int Margin, class T> [[gnu::always_inline]] inline auto Near(T s, T e) {
     constexpr double K = 1 + 1.0 / (1 << Margin);
     return (Magnitude(s) >= 0x1p-900) & (s + e * K == s);
 }
 
-// Dekker: x y = p + the result exactly, p = x y rounded, from halves of 26 bits, when p is far
-// enough from the bottom of the range for every partial product to be exact.
-template <class T> inline T ProductError(T x, T y, T p) {
-    const T cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
-    const T cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
-    return (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
+// x y = p + the result exactly, p = x y rounded, when |p| >= 2^-900: Dekker's product from
+// halves of 26 bits (splitting by 2^27 + 1), whose smallest partial product has its last bit
+// near 2^-104 |p| >= 2^-1004, above 2^-1074, so every one is exact; or a fused multiply-add,
+// whose one rounding leaves the error exact (a double once |p| >= 2^-969).
+template <bool Fused, class T> inline T ProductError(T x, T y, T p) {
+    if constexpr (Fused) {
+        if constexpr (sizeof(T) == sizeof(double))
+            return __builtin_fma(x, y, -p);
+        else
+            return T{__builtin_fma(x[0], y[0], -p[0]), __builtin_fma(x[1], y[1], -p[1])};
+    } else {
+        const T cx = x * 134217729.0, xh = cx - (cx - x), xl = x - xh;
+        const T cy = y * 134217729.0, yh = cy - (cy - y), yl = y - yh;
+        return (((xh * yh - p) + xh * yl) + xl * yh) + xl * yl;
+    }
 }
 
 // Whether s + e, e exact and at most half a unit of s away, lies on the 64-bit grid already:
 // the 64-bit rounding then leaves it, and the double rounding is the one that gave s, midpoints
-// included. Sums of two doubles of one binade often end so, half a unit from s.
+// included. Sums of two doubles of one binade often end so, half a unit from s. The grid of
+// s's binade 2^E has units 2^(E - 63), 2^(E - 11) = 2^52 of them is the double with exponent
+// field field - 11; a field >= 64 keeps that shift normal and the units at or above 2^-1011,
+// so e, a double, is a whole number of them exactly when the shift leaves it. A power of two
+// for s is refused: below it the grid is finer than e's side of the test assumes.
 inline bool OnTheGrid(double s, double e) {
     const auto bits = KVZExtendedBits::BitCast<std::uint64_t>(s);
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -87,12 +129,15 @@ template <class T> inline void FastSum(T s, T p, T& s2, T& e) {
 }
 
 // Once a running sum of products has grown past 2^12 times its term, the product's error and
-// its 64-bit rounding fit in the margin of Near without being computed. Lane by lane for
-// vectors; SquareSettled for a sum of squares, where nothing is negative.
-template <class T> inline auto SmallTermSettled(T p, T s2, T e) {
+// its 64-bit rounding fit in the margin of Near without being computed: with h >= 2^-54 |s2|,
+// the error is at most 2^-53 |p| <= 2^-65 |s2| <= 2^-11 h and the rounding 2^-64 |x y| below
+// 2^-22 h, together R < 2^-10, inside Near<7>'s bound. |p| <= 2^-12 |s2| also gives |s| > |p|,
+// which FastSum needs. Lane by lane for vectors; SquareSettled for a sum of squares, where
+// nothing is negative.
+template <class T> [[gnu::always_inline]] inline auto SmallTermSettled(T p, T s2, T e) {
     return (Magnitude(p) <= 0x1p-12 * Magnitude(s2)) & Near<7>(s2, e);
 }
-template <class T> inline auto SquareSettled(T p, T s2, T e) {
+template <class T> [[gnu::always_inline]] inline auto SquareSettled(T p, T s2, T e) {
     return (p <= 0x1p-12 * s2) & Near<7>(s2, e);
 }
 
@@ -113,6 +158,7 @@ inline bool TrySum(double a, double b, double& result) {
 
 // s + x * y, the product rounded to 64 bits, the sum to 64 bits then to double, with the
 // product's error computed: true, with the result, when double arithmetic settles it.
+template <bool Fused = DefaultFused>
 inline bool TryProductSumExactly(double s, double x, double y, double& result) {
     using Detail::TwoSum;
     const double p = x * y;
@@ -121,11 +167,11 @@ inline bool TryProductSumExactly(double s, double x, double y, double& result) {
     // which Near refuses.
     if (!(std::fabs(p) >= 0x1p-900))
         return false;
-    const double pe = Detail::ProductError(x, y, p);
-    // s + x y = s2 + e + pe exactly. The sum e + pe is rounded once more, by less than 2^-52
-    // units of s2 when |p| <= |s2|, and the product rounded to 64 bits lies within 2^-64 |p| of
-    // x y, below 2^-10 of half a unit of s2: both fit in the margin of Near. When s2 is not the
-    // double nearest the sum, Near refuses it.
+    const double pe = Detail::ProductError<Fused>(x, y, p);
+    // s + x y = s2 + e + pe exactly. With |p| <= |s2| and h >= 2^-54 |s2|, the sum e + pe is
+    // rounded once more, by at most 2^-53 |e + pe| <= 2^-52 h, and the product rounded to 64
+    // bits lies within 2^-64 |x y| <= 2^-10 h of x y: R < 2^-10 + 2^-52, inside Near<7>'s bound
+    // 15 2^-11. When s2 is not the double nearest the sum, Near refuses it.
     double s2, e;
     TwoSum(s, p, s2, e);
     const double d = e + pe;
@@ -135,6 +181,7 @@ inline bool TryProductSumExactly(double s, double x, double y, double& result) {
 
 // The same, first without the product's error, which a sum that has grown past its terms
 // leaves out.
+template <bool Fused = DefaultFused>
 inline bool TryProductSum(double s, double x, double y, double& result) {
     const double p = x * y;
     double s2, e;
@@ -142,19 +189,19 @@ inline bool TryProductSum(double s, double x, double y, double& result) {
     result = s2;
     if (Detail::SmallTermSettled(p, s2, e)) [[likely]]
         return true;
-    return TryProductSumExactly(s, x, y, result);
+    return TryProductSumExactly<Fused>(s, x, y, result);
 }
 
 // s + x * x, as TryProductSum: a square's running sum only grows, past its terms after its first
 // few thousand.
-inline bool TrySquareSum(double s, double x, double& result) {
+template <bool Fused = DefaultFused> inline bool TrySquareSum(double s, double x, double& result) {
     const double p = x * x;
     double s2, e;
     Detail::FastSum(s, p, s2, e);
     result = s2;
     if (Detail::SquareSettled(p, s2, e)) [[likely]]
         return true;
-    return TryProductSumExactly(s, x, x, result);
+    return TryProductSumExactly<Fused>(s, x, x, result);
 }
 
 [[gnu::noinline]] inline double SumInExtended(double a, double b) {
@@ -195,24 +242,26 @@ inline double RunningSumStored(double a, double b) {
 }
 
 // s + x * y in TExtended, rounded to double without a check.
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline double ProductSumStored(double s, double x, double y) {
 #if defined(DEMOBIVISTA_X87_EXTENDED) || FLT_EVAL_METHOD != 0
     return static_cast<double>(s + static_cast<TExtended>(x) * y);
 #else
     double result;
-    if (KVZStoredSums::TryProductSum(s, x, y, result)) [[likely]]
+    if (KVZStoredSums::TryProductSum<Fused>(s, x, y, result)) [[likely]]
         return result;
     return KVZStoredSums::ProductSumInExtended(s, x, y);
 #endif
 }
 
 // s + x * x in TExtended, rounded to double without a check.
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline double SquareSumStored(double s, double x) {
 #if defined(DEMOBIVISTA_X87_EXTENDED) || FLT_EVAL_METHOD != 0
     return static_cast<double>(s + static_cast<TExtended>(x) * x);
 #else
     double result;
-    if (KVZStoredSums::TrySquareSum(s, x, result)) [[likely]]
+    if (KVZStoredSums::TrySquareSum<Fused>(s, x, result)) [[likely]]
         return result;
     return KVZStoredSums::ProductSumInExtended(s, x, x);
 #endif
@@ -234,11 +283,13 @@ inline TPlainPair SumStored(TPlainPair a, TPlainPair b) {
 inline TPlainPair RunningSumStored(TPlainPair a, TPlainPair b) {
     return {RunningSumStored(a[0], b[0]), RunningSumStored(a[1], b[1])};
 }
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TPlainPair SquareSumStored(TPlainPair s, TPlainPair x) {
-    return {SquareSumStored(s[0], x[0]), SquareSumStored(s[1], x[1])};
+    return {SquareSumStored<Fused>(s[0], x[0]), SquareSumStored<Fused>(s[1], x[1])};
 }
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TPlainPair ProductSumStored(TPlainPair s, TPlainPair x, TPlainPair y) {
-    return {ProductSumStored(s[0], x[0], y[0]), ProductSumStored(s[1], x[1], y[1])};
+    return {ProductSumStored<Fused>(s[0], x[0], y[0]), ProductSumStored<Fused>(s[1], x[1], y[1])};
 }
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
@@ -263,13 +314,14 @@ inline bool BothSquareSums(TDoubleVector s, TDoubleVector x, TDoubleVector& s2) 
     return Both(SquareSettled(p, s2, e));
 }
 
+template <bool Fused>
 inline bool BothProductSums(TDoubleVector s, TDoubleVector x, TDoubleVector y, TDoubleVector& s2) {
     const TDoubleVector p = x * y;
     TDoubleVector e;
     FastSum(s, p, s2, e);
     if (Both(SmallTermSettled(p, s2, e))) [[likely]]
         return true;
-    const TDoubleVector pe = ProductError(x, y, p);
+    const TDoubleVector pe = ProductError<Fused>(x, y, p);
     TwoSum(s, p, s2, e);
     const TDoubleVector m = Magnitude(p);
     return Both((m >= 0x1p-900) & (m <= Magnitude(s2)) & Near<7>(s2, e + pe));
@@ -291,18 +343,21 @@ inline TDoubleVector RunningSumStored(TDoubleVector a, TDoubleVector b) {
     return TDoubleVector{RunningSumStored(a[0], b[0]), RunningSumStored(a[1], b[1])};
 }
 
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TDoubleVector SquareSumStored(TDoubleVector s, TDoubleVector x) {
     TDoubleVector s2;
     if (KVZStoredSums::Detail::BothSquareSums(s, x, s2)) [[likely]]
         return s2;
-    return TDoubleVector{SquareSumStored(s[0], x[0]), SquareSumStored(s[1], x[1])};
+    return TDoubleVector{SquareSumStored<Fused>(s[0], x[0]), SquareSumStored<Fused>(s[1], x[1])};
 }
 
+template <bool Fused = KVZStoredSums::DefaultFused>
 inline TDoubleVector ProductSumStored(TDoubleVector s, TDoubleVector x, TDoubleVector y) {
     TDoubleVector s2;
-    if (KVZStoredSums::Detail::BothProductSums(s, x, y, s2)) [[likely]]
+    if (KVZStoredSums::Detail::BothProductSums<Fused>(s, x, y, s2)) [[likely]]
         return s2;
-    return TDoubleVector{ProductSumStored(s[0], x[0], y[0]), ProductSumStored(s[1], x[1], y[1])};
+    return TDoubleVector{ProductSumStored<Fused>(s[0], x[0], y[0]),
+                         ProductSumStored<Fused>(s[1], x[1], y[1])};
 }
 
 using TRunningPair = TDoubleVector;
@@ -315,4 +370,167 @@ using TDoublePair = TDoubleVector;
 #else
 using TRunningPair = TPlainPair;
 using TDoublePair = TPlainPair;
+#endif
+
+// Blocks of steps along the analyses' running sums: each block forms its chains of sums first,
+// one addition of doubles per step, then checks every step as the first tier of its scalar step
+// does, four lanes at a time and without a branch, in vectors as wide as the processor's. A
+// block that is not settled in every step is left to the scalar steps.
+namespace KVZStoredSums {
+
+inline constexpr int BlockPoints = 16;
+
+// The margin of Near in the blocks' checks: 10 suits an exact d (the running sums' TwoSum) and
+// FusedSettled's bound; it settles twice as many steps as 9 would.
+inline constexpr int BlockMargin = 10;
+
+// The centring of one coordinate on its mean m, x + (-m) in TExtended: exact, and so the same as
+// the sum of doubles, for every x whose magnitude lies within [Low, High]. Let E >= e be the
+// exponents of x and m: both are multiples of 2^(e - 52) and their sum is below 2^(E + 2) in
+// magnitude, a multiple N 2^(e - 52) with |N| < 2^(E - e + 54), which fits the 64-bit significand
+// when E - e <= 10. With Low = 2^-10 |m| and High = 2^10 |m|, 2^(em - 10) <= |x| < 2^(em + 11):
+// E - e <= 10, and both are normal when |m| >= 2^-1012 (Low is then exact; a High that
+// overflows lets every finite x in, rightly: E - e <= 10 for any of them). A zero m leaves x as
+// it is; a mean too small, or not finite, lets no x in.
+struct TCentring {
+    double Minus = 0, Low = 0, High = 0;
+
+    explicit TCentring(double m) : Minus(-m) {
+        const double a = std::fabs(m);
+        if (a == 0) {
+            High = std::numeric_limits<double>::infinity();
+        } else if (a >= 0x1p-1012 && a <= std::numeric_limits<double>::max()) {
+            Low = a * 0x1p-10;
+            High = a * 0x1p10;
+        } else {
+            Low = std::numeric_limits<double>::infinity();
+        }
+    }
+};
+
+} // namespace KVZStoredSums
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+namespace KVZStoredSums {
+
+namespace Detail {
+
+// The vector at p, which holds whole points.
+template <class T> [[gnu::always_inline]] inline T Load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The low or high pair of a quad, and a quad from two pairs.
+template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
+    return __builtin_shufflevector(v, v, 2 * Index, 2 * Index + 1);
+}
+[[gnu::always_inline]] inline TQuad Join(TDoubleVector low, TDoubleVector high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+
+[[gnu::always_inline]] inline bool AllSet(TQuadMask m) {
+    const TMaskVector half = TMaskVector{m[0], m[1]} & TMaskVector{m[2], m[3]};
+    return (half[0] & half[1]) != 0;
+}
+
+} // namespace Detail
+
+// sumX and sumY, each followed by RunningSumStored over the next BlockPoints points' X and Y:
+// true, with both sums, when double arithmetic settles every step (TrySum's first tier).
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumBlock(const TPoint* points, double& sumX,
+                                                      double& sumY) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    TDoubleVector s0{sumX, sumY};
+    TQuadMask settled = ~TQuadMask{};
+    for (int k = 0; k < Points; k += 2) {
+        const TQuad b = Load<TQuad>(points + k);
+        const TDoubleVector s1 = s0 + Half<0>(b), s2 = s1 + Half<1>(b);
+        // TwoSum lane by lane, from the sums the chain formed.
+        const TQuad a = Join(s0, s1), s = Join(s1, s2), b1 = s - a;
+        const TQuad e = (a - (s - b1)) + (b - b1);
+        settled &= Near<BlockMargin>(s, e);
+        s0 = s2;
+    }
+    if (!AllSet(settled))
+        return false;
+    sumX = s0[0];
+    sumY = s0[1];
+    return true;
+}
+
+namespace Detail {
+
+// Whether s2 = s + p rounded, with e = p - (s2 - s) and pe the exact error of the product p = x y
+// rounded, is the double rounding of s + x y, the product rounded to 64 bits first. Once
+// |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. With h >= 2^-54 |s2|,
+// d = e + pe leaves out its own rounding, 2^-53 |e + pe| <= 2^-52 h, and the product's 64-bit
+// rounding, 2^-64 |x y| <= 2^-68 (1 + 2^-52) |s2| < 2^-13 h: R < 2^-13 + 2^-52, inside
+// Near<10>'s 2^-11 - 2^-20.
+template <class T> [[gnu::always_inline]] inline auto FusedSettled(T p, T s2, T e, T pe) {
+    return (Magnitude(p) <= 0x1p-4 * Magnitude(s2)) & Near<BlockMargin>(s2, e + pe);
+}
+
+// The same for a sum of squares, where nothing is negative.
+template <class T> [[gnu::always_inline]] inline auto FusedSquareSettled(T p, T s2, T e, T pe) {
+    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    return (p <= 0x1p-4 * s2) & (s2 >= 0x1p-900) & (s2 + (e + pe) * K == s2);
+}
+
+// fma(x, y, -p) lane by lane.
+[[gnu::always_inline]] inline TQuad FusedError(TQuad x, TQuad y, TQuad p) {
+    return TQuad{__builtin_fma(x[0], y[0], -p[0]), __builtin_fma(x[1], y[1], -p[1]),
+                 __builtin_fma(x[2], y[2], -p[2]), __builtin_fma(x[3], y[3], -p[3])};
+}
+
+} // namespace Detail
+
+// The sums of dx^2, dy^2 and dx dy, each followed by the next BlockPoints points centred on
+// their means (SumStored, then SquareSumStored and ProductSumStored): true, with the three sums,
+// when double arithmetic settles every step: the centring within its bounds, then each square
+// and product as the first tiers of TrySquareSum and TryProductSum settle it, or, Fused, with
+// the product's error by a fused multiply-add, which settles nearly four times as many steps.
+// dx dy runs in both lanes of a pair, each the same chain.
+template <bool Fused, int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryScatterBlock(const TPoint* points, const TCentring& x,
+                                                   const TCentring& y, double& xx, double& yy,
+                                                   double& xy) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    const TQuad minus{x.Minus, y.Minus, x.Minus, y.Minus}, low{x.Low, y.Low, x.Low, y.Low},
+        high{x.High, y.High, x.High, y.High};
+    TDoubleVector q0{xx, yy}, p0{xy, xy};
+    TQuadMask settled = ~TQuadMask{};
+    for (int k = 0; k < Points; k += 2) {
+        const TQuad v = Load<TQuad>(points + k), m = Magnitude(v);
+        settled &= (m >= low) & (m <= high);
+        const TQuad d = v + minus;
+        const TQuad swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+        const TQuad squares = d * d, products = d * swapped;
+        const TDoubleVector q1 = q0 + Half<0>(squares), q2 = q1 + Half<1>(squares);
+        const TDoubleVector p1 = p0 + Half<0>(products), p2 = p1 + Half<1>(products);
+        const TQuad qs = Join(q0, q1), qs2 = Join(q1, q2), ps = Join(p0, p1), ps2 = Join(p1, p2);
+        const TQuad eq = squares - (qs2 - qs), ep = products - (ps2 - ps);
+        if constexpr (Fused) {
+            settled &= FusedSquareSettled(squares, qs2, eq, FusedError(d, d, squares));
+            settled &= FusedSettled(products, ps2, ep, FusedError(d, swapped, products));
+        } else {
+            settled &= SquareSettled(squares, qs2, eq);
+            settled &= SmallTermSettled(products, ps2, ep);
+        }
+        q0 = q2;
+        p0 = p2;
+    }
+    if (!AllSet(settled))
+        return false;
+    xx = q0[0];
+    yy = q0[1];
+    xy = p0[0];
+    return true;
+}
+
+} // namespace KVZStoredSums
 #endif
