@@ -48,7 +48,7 @@ check() { # platform, folder, suffix of programs, extended record?, then what ru
   local platform="$1" folder="$2" exe="$3" extended="$4"
   shift 4
   echo "== $platform"
-  if ! "$@" "$folder/tests/core_tests$exe" --gtest_brief=1 | tail -n 3; then
+  if ! "$@" "$folder/tests/core/core_tests$exe" --gtest_brief=1 | tail -n 3; then
     echo "$platform: tests failed"
     status=1
   fi

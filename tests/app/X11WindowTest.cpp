@@ -92,7 +92,7 @@ protected:
 
     void SetUp() override {
         if (!OnX11())
-            GTEST_SKIP() << "needs the xcb platform (tests/x11_test.sh)";
+            GTEST_SKIP() << "needs the xcb platform (tests/app/x11_test.sh)";
         TWindowFixture::SetUp();
         ASSERT_TRUE(QTest::qWaitFor([this] { return Form->FrameFitter()->Settled(); }, 5000));
         QTest::qWait(200);
@@ -247,7 +247,7 @@ TEST_F(X11WindowTest, AfterAFailedTraceTheScreenShowsThePictureItLeft) {
 TEST(X11ProgramTest, ClosingThroughTheWindowManagerEndsWithZero) {
     const char* program = std::getenv("DEMOBIVISTA_PROGRAM");
     if (!OnX11() || program == nullptr)
-        GTEST_SKIP() << "needs the xcb platform and DEMOBIVISTA_PROGRAM (tests/x11_test.sh)";
+        GTEST_SKIP() << "needs the xcb platform and DEMOBIVISTA_PROGRAM (tests/app/x11_test.sh)";
     QProcess process;
     process.start(QString::fromUtf8(program), {});
     ASSERT_TRUE(process.waitForStarted(10000));
@@ -274,7 +274,7 @@ TEST(X11ProgramTest, ClosingThroughTheWindowManagerEndsWithZero) {
 TEST(X11LateFrameTest, AFrameReportedLateIsFittedToo) {
     const char* manager = std::getenv("DEMOBIVISTA_LATE_WM");
     if (!OnX11() || manager == nullptr)
-        GTEST_SKIP() << "needs the xcb platform and DEMOBIVISTA_LATE_WM (tests/x11_test.sh)";
+        GTEST_SKIP() << "needs the xcb platform and DEMOBIVISTA_LATE_WM (tests/app/x11_test.sh)";
     TForm1 form;
     form.ErrorBoxRunner = [](QMessageBox&) {};
     form.show();
