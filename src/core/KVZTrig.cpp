@@ -54,9 +54,6 @@ const double QuarterPi = static_cast<double>(HalfPiHigh * 0.5);
 // Adding and taking away 1.5 * 2^63 rounds a value below 2^62 to a whole number.
 constexpr double RoundingShift = 0x1.8p63;
 
-// Multiplying by one of these changes a sign without a branch.
-constexpr double Sign[2] = {1, -1};
-
 [[gnu::always_inline]] inline TExtended Nearest(TExtended x) {
     return (x + RoundingShift) - RoundingShift;
 }
@@ -357,5 +354,5 @@ TExtended ExtendedAtan(TExtended value) {
         FastTwoSum(AtanOfSixteenths.ComplementHigh[i], -t, s, e);
         result = s + (e + (AtanOfSixteenths.ComplementLow[i] - t * z * AtanPolynomial(z)));
     }
-    return result * Sign[negative];
+    return negative ? -result : result;
 }
