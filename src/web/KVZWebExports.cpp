@@ -19,8 +19,11 @@ TKVZWebSession& Session() {
     return session;
 }
 
+// The page numbers its buttons in tab order, as AllActions lists them; any other number is Trace.
 TKVZAction Action(int button) {
-    return button == 1 ? TKVZAction::ACP : button == 2 ? TKVZAction::AFD : TKVZAction::Trace;
+    return button > 0 && static_cast<std::size_t>(button) < AllActions.size()
+               ? AllActions[static_cast<std::size_t>(button)]
+               : TKVZAction::Trace;
 }
 
 std::string Text(const char* bytes, std::size_t length) {
