@@ -373,9 +373,10 @@ using TDoublePair = TPlainPair;
 #endif
 
 // Blocks of steps along the analyses' running sums: each block forms its chains of sums first,
-// one addition of doubles per step, then checks every step as the first tier of its scalar step
-// does, four lanes at a time and without a branch, in vectors as wide as the processor's. A
-// block that is not settled in every step is left to the scalar steps.
+// one addition of doubles per step, then checks every step without a branch: four lanes at a
+// time on the fused route, in vectors as wide as the processor's, two on the split route
+// (TryRunningSumPairs, TryScatterPairs). A block that is not settled in every step is left to
+// the scalar steps.
 namespace KVZStoredSums {
 
 inline constexpr int BlockPoints = 16;
