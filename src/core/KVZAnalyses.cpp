@@ -55,8 +55,10 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
 #define DEMOBIVISTA_PASS [[gnu::always_inline]] inline
 
 // Whether a route takes its points in blocks (KVZStoredSums.h): the fused one, where the machine
-// has vectors. Without the products' errors, one block in three would not settle.
-#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+// has vectors, and the split one where the platform says so (DEMOBIVISTA_SPLIT_BLOCKS).
+#if defined(DEMOBIVISTA_SPLIT_BLOCKS)
+template <bool Fused> inline constexpr bool Blocked = true;
+#elif defined(DEMOBIVISTA_DOUBLE_VECTORS)
 template <bool Fused> inline constexpr bool Blocked = Fused;
 #else
 template <bool Fused> inline constexpr bool Blocked = false;
@@ -72,16 +74,38 @@ DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t fir
     sumY = sums[1];
 }
 
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+// A block's sums in the route's vectors: fours on the fused route, pairs on the split one.
+template <bool Fused, int Points>
+DEMOBIVISTA_PASS bool TryCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
+                                         double& sumY) {
+    if constexpr (Fused)
+        return KVZStoredSums::TryRunningSumBlock<Points>(&cloud[first], sumX, sumY);
+    else
+        return KVZStoredSums::TryRunningSumPairs<Points>(&cloud[first], sumX, sumY);
+}
+
+template <bool Fused, int Points>
+DEMOBIVISTA_PASS bool
+TryScatterBlock(const TKVZCloud& cloud, std::size_t first, const KVZStoredSums::TCentring& cx,
+                const KVZStoredSums::TCentring& cy, double& xx, double& yy, double& xy) {
+    if constexpr (Fused)
+        return KVZStoredSums::TryScatterBlock<true, Points>(&cloud[first], cx, cy, xx, yy, xy);
+    else
+        return KVZStoredSums::TryScatterPairs<Points>(&cloud[first], cx, cy, xx, yy, xy);
+}
+#endif
+
 // The same sums over one block; where it does not settle, two points at a time, and step by step
 // the two that do not settle.
 template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-    if (KVZStoredSums::TryRunningSumBlock(&cloud[first], sumX, sumY)) [[likely]]
+    if (TryCoordinateBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, sumX, sumY)) [[likely]]
         return;
     for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
-        if (!KVZStoredSums::TryRunningSumBlock<2>(&cloud[i], sumX, sumY))
+        if (!TryCoordinateBlock<Fused, 2>(cloud, i, sumX, sumY))
             AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
 #else
     AddCoordinateSteps(cloud, first, first + KVZStoredSums::BlockPoints, sumX, sumY);
@@ -134,13 +158,14 @@ struct TScatter {
                                    double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
-        if (KVZStoredSums::TryScatterBlock<Fused>(&cloud[first], cx, cy, xx, yy, XY)) [[likely]] {
+        if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, cx, cy, xx, yy, XY))
+            [[likely]] {
             Squares = TDoublePair{xx, yy};
             return;
         }
         for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2) {
             xx = Squares[0], yy = Squares[1];
-            if (KVZStoredSums::TryScatterBlock<Fused, 2>(&cloud[i], cx, cy, xx, yy, XY))
+            if (TryScatterBlock<Fused, 2>(cloud, i, cx, cy, xx, yy, XY))
                 Squares = TDoublePair{xx, yy};
             else
                 AddSteps<Fused>(cloud, i, i + 2, mx, my);

@@ -42,6 +42,12 @@
 typedef double TDoubleVector __attribute__((vector_size(16)));
 #endif
 
+// The analyses' blocks on the split route too, their products' errors bounded instead of
+// formed: in WebAssembly's SIMD, where no step has a fused multiply-add.
+#if defined(DEMOBIVISTA_DOUBLE_VECTORS) && defined(__wasm_simd128__)
+#define DEMOBIVISTA_SPLIT_BLOCKS 1
+#endif
+
 // A fused multiply-add in every processor of the platform: the stored sums then take it for the
 // error of a product by default.
 #if defined(__aarch64__) || defined(__FMA__)

@@ -322,3 +322,47 @@ TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
     EXPECT_EQ(KVZStoredSums::TCentring(0).Low, 0);
     EXPECT_GT(0x1p-1013, KVZStoredSums::TCentring(0x1p-1013).High);
 }
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+// Both routes' blocks on random blocks whose terms run from 2^-12 of their sums to past the
+// 2^-4 bound, with long and short significands: every settled block gives the steps' bits, and
+// a good share settle.
+TEST(StoredSumsBounds, BlocksGiveTheSteps) {
+    using KVZStoredSums::BlockPoints;
+    TDraw draw(TestSeed(20261226));
+    int settled[2] = {0, 0};
+    constexpr int Blocks = 20000;
+    for (int i = 0; i < Blocks; ++i) {
+        const double mx = draw.Value(-3, 3, 53), my = draw.Value(-3, 3, draw.Bits());
+        const int k = static_cast<int>(draw() % 8) - 3, bits = i % 2 ? 53 : draw.Bits();
+        TPoint2 points[BlockPoints];
+        for (TPoint2& p : points)
+            p = {mx + draw.Value(k - 2, k, bits), my + draw.Value(k - 2, k, bits)};
+        const auto sum = [&](bool positive) {
+            const double v = draw.Value(2 * k + 1, 2 * k + 13, 53);
+            return positive ? std::fabs(v) : v;
+        };
+        const TSums start{sum(false), sum(false), sum(true), sum(true), sum(false)};
+        const TSums expected = Steps(points, BlockPoints, start, mx, my);
+        const KVZStoredSums::TCentring cx(mx), cy(my);
+        for (const bool fused : {false, true}) {
+            TSums got = start;
+            const bool done =
+                fused ? KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
+                            KVZStoredSums::TryScatterBlock<true>(points, cx, cy, got.XX, got.YY,
+                                                                 got.XY)
+                      : KVZStoredSums::TryRunningSumPairs(points, got.X, got.Y) &&
+                            KVZStoredSums::TryScatterPairs(points, cx, cy, got.XX, got.YY, got.XY);
+            settled[fused] += done;
+            if (done) {
+                ASSERT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y) &&
+                            SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
+                            SameBits(got.XY, expected.XY))
+                    << (fused ? "fused" : "split") << " block " << i;
+            }
+        }
+    }
+    EXPECT_GE(settled[false], Blocks / 10);
+    EXPECT_GE(settled[true], settled[false]);
+}
+#endif
