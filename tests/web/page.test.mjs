@@ -725,14 +725,20 @@ describe("installed and offline", () => {
   });
 
   test("after one visit it loads and works with no network", async () => {
-    const context = await Visited();
-    const asked = Server.Requests;
-    const { page } = await Open({ context, offline: true });
+    // A server of its own, so that only this visit's requests count; the first visit's last
+    // ones (the browser fetches the manifest's icons on its own time) are waited out.
+    const server = await StartServer(Site);
+    const context = await Visited(server.Origin);
+    while (Date.now() - server.Last < 1000)
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    const asked = server.Requests;
+    const { page } = await Open({ context, origin: server.Origin, offline: true });
     const presses = ["trace", "acp", "afd"];
     await PressAll(page, presses);
     AssertSamePicture(await CanvasRgba(page), Native({ presses }).rgba);
-    assert.equal(Server.Requests, asked, "the server was asked");
+    assert.equal(server.Requests, asked, `the server was asked for ${server.Paths.slice(asked).join(", ")}`);
     await context.close();
+    await server.Close();
   });
 
   test("a new build replaces the cached one on the next visit", async () => {

@@ -1,5 +1,6 @@
 // A static file server on 127.0.0.1 for the built page, on a free port. It counts the requests
-// it answers, and answers 404 for the paths put in Blocked.
+// it answers, keeps their paths and the time of the last one, and answers 404 for the paths put
+// in Blocked.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
@@ -15,10 +16,12 @@ const Types = {
 };
 
 export async function StartServer(root) {
-  const state = { Requests: 0, Blocked: new Set() };
+  const state = { Requests: 0, Paths: [], Last: 0, Blocked: new Set() };
   const server = createServer(async (request, response) => {
     state.Requests++;
+    state.Last = Date.now();
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    state.Paths.push(path);
     const file = join(root, path === "/" ? "index.html" : path);
     try {
       if (!file.startsWith(normalize(root)) || state.Blocked.has(path))
