@@ -3,6 +3,7 @@
 #include "KVZPlatform.h"
 #include "KVZTrig.h"
 #include "TestSeed.h"
+#include "TrigReference.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-
-#if defined(DEMOBIVISTA_HAVE_QUADMATH)
-#include <quadmath.h>
-#endif
 
 namespace {
 
@@ -85,67 +82,11 @@ TEST(Trig, NaNGivesNaN) {
     EXPECT_TRUE(ExtendedAtan(nan) != ExtendedAtan(nan));
 }
 
-#if defined(DEMOBIVISTA_HAVE_QUADMATH) || defined(DEMOBIVISTA_LONG_DOUBLE_QUADRUPLE)
+#ifdef DEMOBIVISTA_TRIG_REFERENCE
 
 namespace {
 
-#if defined(DEMOBIVISTA_HAVE_QUADMATH)
-using TReference = __float128;
-TReference Sin(TReference x) {
-    return sinq(x);
-}
-TReference Cos(TReference x) {
-    return cosq(x);
-}
-TReference Atan(TReference x) {
-    return atanq(x);
-}
-TReference Ldexp(TReference x, int e) {
-    return ldexpq(x, e);
-}
-#else
-using TReference = long double;
-TReference Sin(TReference x) {
-    return sinl(x);
-}
-TReference Cos(TReference x) {
-    return cosl(x);
-}
-TReference Atan(TReference x) {
-    return atanl(x);
-}
-TReference Ldexp(TReference x, int e) {
-    return ldexpl(x, e);
-}
-#endif
-
-// Exact: 64 significant bits fit in 113.
-TReference Reference(TExtended x) {
-    const TExtendedBits bits = BitsOf(x);
-    const int field = bits.SignExponent & 0x7FFF;
-    const TReference magnitude =
-        Ldexp(static_cast<TReference>(bits.Significand), (field == 0 ? 1 : field) - 16383 - 63);
-    return bits.SignExponent & 0x8000 ? -magnitude : magnitude;
-}
-
-// |got - exact| in units of the last place of the 64-bit significand at exact's binade.
-double UlpError(TExtended got, TReference exact) {
-    if (exact == 0)
-        return got == 0 ? 0 : 1e9;
-    int exponent = 0;
-    TReference m = exact < 0 ? -exact : exact;
-    while (m >= 2) {
-        m /= 2;
-        ++exponent;
-    }
-    while (m < 1) {
-        m *= 2;
-        --exponent;
-    }
-    const TReference difference = Reference(got) - exact;
-    return static_cast<double>((difference < 0 ? -difference : difference) /
-                               Ldexp(1, exponent - 63));
-}
+using namespace TrigReference;
 
 TExtended Random80(std::mt19937_64& random, int lowExponent, int highExponent) {
     const int exponent =

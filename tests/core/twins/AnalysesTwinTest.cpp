@@ -14,27 +14,7 @@
 
 namespace {
 
-class TGenerate {
-public:
-    explicit TGenerate(std::uint32_t seed) : Random(seed) {}
-
-    std::int64_t Int(std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(Random);
-    }
-    double Real(double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(Random);
-    }
-    bool Chance(int percent) { return Int(0, 99) < percent; }
-    double Sign() { return Chance(50) ? -1.0 : 1.0; }
-    // A double of the given significant bits near 2^exponent.
-    double Value(int exponent, int bits) {
-        const std::uint64_t m = (Random() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1));
-        return Sign() * std::ldexp(static_cast<double>(m), exponent - bits + 1);
-    }
-    int Bits() { return static_cast<int>(Int(1, 53)); }
-
-    std::mt19937_64 Random;
-};
+using TGenerate = TTwinRandom;
 
 // How many points each cloud gets: first every combination of the small counts, 0, 1 and 2
 // included, then at random, now and then a larger cloud beside a small one.

@@ -13,18 +13,9 @@
 
 namespace {
 
-class TGenerate {
+class TGenerate : public TTwinRandom {
 public:
-    explicit TGenerate(std::uint32_t seed) : Random(seed) {}
-
-    std::int64_t Int(std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(Random);
-    }
-    double Real(double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(Random);
-    }
-    bool Chance(int percent) { return Int(0, 99) < percent; }
-    double Sign() { return Chance(50) ? -1.0 : 1.0; }
+    using TTwinRandom::TTwinRandom;
     // A whole semi-axis of up to about `largest`, spread over the orders of magnitude.
     double SemiAxis(double largest) { return std::round(std::exp(Real(0, std::log(largest)))); }
     // An angle of any of the kinds the turn treats apart.
@@ -59,8 +50,6 @@ public:
             return Real(-8, 8);
         }
     }
-
-    std::mt19937_64 Random;
 };
 
 struct TFamily {

@@ -14,21 +14,9 @@
 
 namespace {
 
-class TGenerate {
+class TGenerate : public TTwinRandom {
 public:
-    explicit TGenerate(std::uint32_t seed) : Random(seed) {}
-
-    std::int64_t Int(std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(Random);
-    }
-    bool Chance(int percent) { return Int(0, 99) < percent; }
-    double Sign() { return Chance(50) ? -1.0 : 1.0; }
-    // A double of the given significant bits in [2^exponent, 2^(exponent + 1)).
-    double Value(int exponent, int bits) {
-        const std::uint64_t m = (Random() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1));
-        return Sign() * std::ldexp(static_cast<double>(m), exponent - bits + 1);
-    }
-    int Bits() { return static_cast<int>(Int(1, 53)); }
+    using TTwinRandom::TTwinRandom;
     // v moved by up to k units in its last place.
     double Nudge(double v, int k) {
         for (std::int64_t n = Int(-k, k); n != 0; n += n < 0 ? 1 : -1)
@@ -40,8 +28,6 @@ public:
         return Chance(50) ? Sign() * std::ldexp(1.0, static_cast<int>(Int(-3, 3)))
                           : Value(0, Bits());
     }
-
-    std::mt19937_64 Random;
 };
 
 struct TOperands {

@@ -4,6 +4,7 @@
 // unit in the last place that the functions promise.
 #include "KVZTrig.h"
 #include "TestSeed.h"
+#include "TrigReference.h"
 #include "TwinCases.h"
 
 #include <gtest/gtest.h>
@@ -13,67 +14,14 @@
 #include <random>
 #include <string>
 
-#if defined(DEMOBIVISTA_HAVE_QUADMATH)
-#include <quadmath.h>
-#endif
-
-#if defined(DEMOBIVISTA_HAVE_QUADMATH) || LDBL_MANT_DIG == 113
+#ifdef DEMOBIVISTA_TRIG_REFERENCE
 
 namespace {
 
-#if defined(DEMOBIVISTA_HAVE_QUADMATH)
-using TReference = __float128;
-TReference Sin(TReference x) {
-    return sinq(x);
-}
-TReference Cos(TReference x) {
-    return cosq(x);
-}
-TReference Atan(TReference x) {
-    return atanq(x);
-}
-TReference Ldexp(TReference x, int e) {
-    return ldexpq(x, e);
-}
-TReference Frexp(TReference x, int* e) {
-    return frexpq(x, e);
-}
-TReference Round(TReference x) {
-    return rintq(x);
-}
-#else
-using TReference = long double;
-TReference Sin(TReference x) {
-    return sinl(x);
-}
-TReference Cos(TReference x) {
-    return cosl(x);
-}
-TReference Atan(TReference x) {
-    return atanl(x);
-}
-TReference Ldexp(TReference x, int e) {
-    return ldexpl(x, e);
-}
-TReference Frexp(TReference x, int* e) {
-    return frexpl(x, e);
-}
-TReference Round(TReference x) {
-    return rintl(x);
-}
-#endif
+using namespace TrigReference;
 
 constexpr std::uint64_t Top = std::uint64_t{1} << 63;
 const TReference HalfPi = 2 * Atan(1);
-
-// Exact: 64 significant bits fit in 113.
-TReference Reference(TExtended x) {
-    const TExtendedBits bits = BitsOf(x);
-    const int field = bits.SignExponent & 0x7FFF;
-    const TReference magnitude =
-        Ldexp(static_cast<TReference>(bits.Significand), (field == 0 ? 1 : field) - 16383 - 63);
-    return bits.SignExponent & 0x8000 ? -magnitude : magnitude;
-}
 
 // The TExtended nearest a positive normal reference value.
 TExtended Nearest(TReference q) {
@@ -87,23 +35,9 @@ TExtended Nearest(TReference q) {
     return FromBits({static_cast<std::uint64_t>(m), static_cast<std::uint16_t>(e - 1 + 16383)});
 }
 
-// |got - exact| in units of the last place of the 64-bit significand at exact's binade.
-double UlpError(TExtended got, TReference exact) {
-    if (exact == 0)
-        return got == 0 ? 0 : 1e9;
-    int e = 0;
-    Frexp(exact, &e);
-    const TReference difference = Reference(got) - exact;
-    return static_cast<double>((difference < 0 ? -difference : difference) / Ldexp(1, e - 1 - 63));
-}
-
-class TGenerate {
+class TGenerate : public TTwinRandom {
 public:
-    explicit TGenerate(std::uint32_t seed) : Random(seed) {}
-
-    std::int64_t Int(std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(Random);
-    }
+    using TTwinRandom::TTwinRandom;
     // A random 64-bit significand in [2^low, 2^high), of either sign.
     TExtended Value(int low, int high) {
         const auto e = static_cast<int>(Int(low, high - 1));
@@ -120,8 +54,6 @@ public:
             b.SignExponent |= 0x8000;
         return FromBits(b);
     }
-
-    std::mt19937_64 Random;
 };
 
 struct TRange {

@@ -15,17 +15,9 @@
 
 namespace {
 
-class TGenerate {
+class TGenerate : public TTwinRandom {
 public:
-    explicit TGenerate(std::uint32_t seed) : Random(seed) {}
-
-    std::int64_t Int(std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(Random);
-    }
-    double Real(double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(Random);
-    }
-    double Sign() { return Int(0, 1) ? -1.0 : 1.0; }
+    using TTwinRandom::TTwinRandom;
     double Power(int low, int high) { return std::ldexp(1.0, static_cast<int>(Int(low, high))); }
     // Within a few units in the last place of a multiple of pi/2 up to 2^20.
     double NearMultipleOfHalfPi() {
@@ -34,8 +26,6 @@ public:
             a = std::nextafter(a, k < 0 ? 0.0 : HUGE_VAL);
         return Sign() * a;
     }
-
-    std::mt19937_64 Random;
 };
 
 struct TCase {
