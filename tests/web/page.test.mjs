@@ -726,7 +726,7 @@ describe("installed and offline", () => {
 
   test("after one visit it loads and works with no network", async () => {
     // A server of its own, so that only this visit's requests count; the first visit's last
-    // ones (the browser fetches the manifest's icons on its own time) are waited out.
+    // ones, which may come after its service worker is in charge, are waited out.
     const server = await StartServer(Site);
     const context = await Visited(server.Origin);
     while (Date.now() - server.Last < 1000)
