@@ -3,6 +3,7 @@
 #include "Placement.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QGuiApplication>
 #include <QList>
 #include <QScreen>
@@ -25,14 +26,13 @@ QByteArray WholeFactor(const QByteArray& factor) {
 
 // QT_SCREEN_SCALE_FACTORS: factors, or name=factor pairs, separated by ';'.
 QByteArray WholeScreenFactors(const QByteArray& factors) {
-    QByteArray rounded;
-    for (const QByteArray& spec : factors.split(';')) {
-        const qsizetype equals = spec.lastIndexOf('=');
-        rounded += (rounded.isEmpty() ? "" : ";") +
-                   (equals < 0 ? WholeFactor(spec)
-                               : spec.left(equals + 1) + WholeFactor(spec.mid(equals + 1)));
+    QByteArrayList rounded;
+    for (const QByteArray& entry : factors.split(';')) {
+        const qsizetype equals = entry.lastIndexOf('=');
+        rounded.append(equals < 0 ? WholeFactor(entry)
+                                  : entry.left(equals + 1) + WholeFactor(entry.mid(equals + 1)));
     }
-    return rounded;
+    return rounded.join(';');
 }
 
 // An environment variable's setting, to be put back once Qt has read it.
