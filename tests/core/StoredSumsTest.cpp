@@ -365,4 +365,48 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     EXPECT_GE(settled[false], Blocks / 10);
     EXPECT_GE(settled[true], settled[false]);
 }
+
+// Blocks whose one moving point makes a square, or a product, whose own rounding error tips its
+// sum across a midpoint: the sum of the rounded doubles is then wrong, and a block may settle
+// only if its check allows for that error. The other sums start far from the point's terms.
+TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
+    using KVZStoredSums::BlockPoints;
+    TDraw draw(TestSeed(20261227));
+    for (const bool square : {true, false}) {
+        int found = 0;
+        for (int i = 0; i < 4000000 && found < 200; ++i) {
+            const double start = 1 + draw.Value(-1, -1, 52);
+            const double x = 1 + draw.Value(-4, -2, 53),
+                         y = square ? 1 : 1 + draw.Value(-4, -2, 53);
+            const double dx = x - 1, dy = y - 1; // exact
+            const bool tipped = square
+                                    ? !SameBits(SquareSumStored(start, dx), start + dx * dx)
+                                    : !SameBits(ProductSumStored(start, dx, dy), start + dx * dy);
+            if (!tipped)
+                continue;
+            ++found;
+            TPoint2 points[BlockPoints];
+            for (TPoint2& p : points)
+                p = {1, 1};
+            points[draw() % BlockPoints] = {x, y};
+            const TSums first =
+                square ? TSums{0, 0, start, 256, 256} : TSums{0, 0, 256, 256, start};
+            const TSums expected = Steps(points, BlockPoints, first, 1, 1);
+            const KVZStoredSums::TCentring c(1);
+            for (const bool fused : {false, true}) {
+                TSums got = first;
+                const bool done =
+                    fused
+                        ? KVZStoredSums::TryScatterBlock<true>(points, c, c, got.XX, got.YY, got.XY)
+                        : KVZStoredSums::TryScatterPairs(points, c, c, got.XX, got.YY, got.XY);
+                if (done) {
+                    ASSERT_TRUE(SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
+                                SameBits(got.XY, expected.XY))
+                        << (fused ? "fused" : "split") << (square ? " square " : " product ") << i;
+                }
+            }
+        }
+        EXPECT_GE(found, 200);
+    }
+}
 #endif
