@@ -90,7 +90,7 @@ DEMOBIVISTA_PASS bool
 TryScatterBlock(const TKVZCloud& cloud, std::size_t first, const KVZStoredSums::TCentring& cx,
                 const KVZStoredSums::TCentring& cy, double& xx, double& yy, double& xy) {
     if constexpr (Fused)
-        return KVZStoredSums::TryScatterBlock<true, Points>(&cloud[first], cx, cy, xx, yy, xy);
+        return KVZStoredSums::TryScatterBlock<Points>(&cloud[first], cx, cy, xx, yy, xy);
     else
         return KVZStoredSums::TryScatterPairs<Points>(&cloud[first], cx, cy, xx, yy, xy);
 }
@@ -232,6 +232,12 @@ DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TK
         // The blocks both clouds have, side by side.
         const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
         for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+            if constexpr (Fused)
+                if (KVZStoredSums::TryRunningSumsSideBySide(&cloud1[common], &cloud2[common], ax,
+                                                            ay, bx, by)) [[likely]]
+                    continue;
+#endif
             AddCoordinateBlock<Fused>(cloud1, common, ax, ay);
             AddCoordinateBlock<Fused>(cloud2, common, bx, by);
         }
@@ -273,8 +279,11 @@ DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& 
     }
     meanX = FloatStore(FloatDivide(sumX, n));
     meanY = FloatStore(FloatDivide(sumY, n));
-    scatter.Add<Fused>(cloud1, 0, cloud1.Count(), meanX, meanY);
-    scatter.Add<Fused>(cloud2, 0, cloud2.Count(), meanX, meanY);
+    // A local scatter keeps its chains in registers from block to block.
+    TScatter local;
+    local.Add<Fused>(cloud1, 0, cloud1.Count(), meanX, meanY);
+    local.Add<Fused>(cloud2, 0, cloud2.Count(), meanX, meanY);
+    scatter = local;
 }
 
 // The discriminant axis's two passes: each cloud's sums, then its scatter; the means they give.
@@ -299,13 +308,17 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     std::size_t common = 0;
     if constexpr (Blocked<Fused>) {
         const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
-        const KVZStoredSums::TCentring c1x(r.M1x), c1y(r.M1y), c2x(r.M2x), c2y(r.M2y);
+        const double m1x = r.M1x, m1y = r.M1y, m2x = r.M2x, m2y = r.M2y;
+        const KVZStoredSums::TCentring c1x(m1x), c1y(m1y), c2x(m2x), c2y(m2y);
+        TScatter scatter1, scatter2; // locals, whose chains stay in registers
         for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
-            r.Scatter1.AddBlock<Fused>(cloud1, common, c1x, c1y, r.M1x, r.M1y);
-            r.Scatter2.AddBlock<Fused>(cloud2, common, c2x, c2y, r.M2x, r.M2y);
+            scatter1.AddBlock<Fused>(cloud1, common, c1x, c1y, m1x, m1y);
+            scatter2.AddBlock<Fused>(cloud2, common, c2x, c2y, m2x, m2y);
         }
-        r.Scatter1.Add<Fused>(cloud1, common, cloud1.Count(), r.M1x, r.M1y);
-        r.Scatter2.Add<Fused>(cloud2, common, cloud2.Count(), r.M2x, r.M2y);
+        scatter1.Add<Fused>(cloud1, common, cloud1.Count(), m1x, m1y);
+        scatter2.Add<Fused>(cloud2, common, cloud2.Count(), m2x, m2y);
+        r.Scatter1 = scatter1;
+        r.Scatter2 = scatter2;
         return;
     }
     common = std::min(cloud1.Count(), cloud2.Count());

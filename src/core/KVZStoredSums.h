@@ -382,7 +382,7 @@ namespace KVZStoredSums {
 inline constexpr int BlockPoints = 16;
 
 // The margin of Near in the blocks' checks: 10 suits an exact d (the running sums' TwoSum) and
-// FusedSettled's bound; it settles twice as many steps as 9 would.
+// the fused scatter's bound; it settles twice as many steps as 9 would.
 inline constexpr int BlockMargin = 10;
 
 // The centring of one coordinate on its mean m, x + (-m) in TExtended: exact, and so the same as
@@ -436,30 +436,83 @@ template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
     return (half[0] & half[1]) != 0;
 }
 
+// a b + c rounded once, lane by lane.
+[[gnu::always_inline]] inline TQuad FusedMultiplyAdd(TQuad a, TQuad b, TQuad c) {
+    return TQuad{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1]),
+                 __builtin_fma(a[2], b[2], c[2]), __builtin_fma(a[3], b[3], c[3])};
+}
+
+// The lesser and the greater lane by lane; a NaN in a is passed over (the blocks refuse it by
+// another test).
+[[gnu::always_inline]] inline TQuad Least(TQuad a, TQuad b) {
+    return a < b ? a : b;
+}
+[[gnu::always_inline]] inline TQuad Largest(TQuad a, TQuad b) {
+    return a > b ? a : b;
+}
+
 } // namespace Detail
 
 // sumX and sumY, each followed by RunningSumStored over the next BlockPoints points' X and Y:
-// true, with both sums, when double arithmetic settles every step (TrySum's first tier).
+// true, with both sums, when double arithmetic settles every step (TrySum's first tier). The
+// chain of sums runs in a pair, and each two steps are checked in a quad. The fused
+// multiply-add in Near's test rounds s + e K once, so it equals s only if |e| K <= h, which is
+// what Near's proof asks; |s| >= 2^-900 is checked once, on the least |s| of the block. A NaN or
+// infinite sum fails the test of its own step, as fma(e, K, s) is then NaN.
 template <int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryRunningSumBlock(const TPoint* points, double& sumX,
                                                       double& sumY) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
     TDoubleVector s0{sumX, sumY};
     TQuadMask settled = ~TQuadMask{};
+    TQuad least = TQuad{} + std::numeric_limits<double>::infinity();
+#pragma GCC unroll 16
     for (int k = 0; k < Points; k += 2) {
         const TQuad b = Load<TQuad>(points + k);
         const TDoubleVector s1 = s0 + Half<0>(b), s2 = s1 + Half<1>(b);
         // TwoSum lane by lane, from the sums the chain formed.
         const TQuad a = Join(s0, s1), s = Join(s1, s2), b1 = s - a;
         const TQuad e = (a - (s - b1)) + (b - b1);
-        settled &= Near<BlockMargin>(s, e);
+        settled &= FusedMultiplyAdd(e, TQuad{} + K, s) == s;
+        least = Least(least, Magnitude(s));
         s0 = s2;
     }
-    if (!AllSet(settled))
+    if (!AllSet(settled & (least >= 0x1p-900)))
         return false;
     sumX = s0[0];
     sumY = s0[1];
+    return true;
+}
+
+// The same for two lists side by side, (aX, aY, bX, bY) in one quad: a point of each takes one
+// addition of quads on the chain and one quad of checks.
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumsSideBySide(const TPoint* a, const TPoint* b,
+                                                            double& aX, double& aY, double& bX,
+                                                            double& bY) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    TQuad s0{aX, aY, bX, bY};
+    TQuadMask settled = ~TQuadMask{};
+    TQuad least = TQuad{} + std::numeric_limits<double>::infinity();
+#pragma GCC unroll 16
+    for (int k = 0; k < Points; ++k) {
+        const TQuad v = Join(Load<TDoubleVector>(a + k), Load<TDoubleVector>(b + k));
+        const TQuad s = s0 + v, v1 = s - s0;
+        const TQuad e = (s0 - (s - v1)) + (v - v1);
+        settled &= FusedMultiplyAdd(e, TQuad{} + K, s) == s;
+        least = Least(least, Magnitude(s));
+        s0 = s;
+    }
+    if (!AllSet(settled & (least >= 0x1p-900)))
+        return false;
+    aX = s0[0];
+    aY = s0[1];
+    bX = s0[2];
+    bY = s0[3];
     return true;
 }
 
@@ -485,73 +538,58 @@ template <int Points = BlockPoints, class TPoint>
     return true;
 }
 
-namespace Detail {
-
-// Whether s2 = s + p rounded, with e = p - (s2 - s) and pe the exact error of the product p = x y
-// rounded, is the double rounding of s + x y, the product rounded to 64 bits first. Once
-// |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. With h >= 2^-54 |s2|,
-// d = e + pe leaves out its own rounding, 2^-53 |e + pe| <= 2^-52 h, and the product's 64-bit
-// rounding, 2^-64 |x y| <= 2^-68 (1 + 2^-52) |s2| < 2^-13 h: R < 2^-13 + 2^-52, inside
-// Near<10>'s 2^-11 - 2^-20.
-template <class T> [[gnu::always_inline]] inline auto FusedSettled(T p, T s2, T e, T pe) {
-    return (Magnitude(p) <= 0x1p-4 * Magnitude(s2)) & Near<BlockMargin>(s2, e + pe);
-}
-
-// The same for a sum of squares, where nothing is negative.
-template <class T> [[gnu::always_inline]] inline auto FusedSquareSettled(T p, T s2, T e, T pe) {
-    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
-    return (p <= 0x1p-4 * s2) & (s2 >= 0x1p-900) & (s2 + (e + pe) * K == s2);
-}
-
-// fma(x, y, -p) lane by lane.
-[[gnu::always_inline]] inline TQuad FusedError(TQuad x, TQuad y, TQuad p) {
-    return TQuad{__builtin_fma(x[0], y[0], -p[0]), __builtin_fma(x[1], y[1], -p[1]),
-                 __builtin_fma(x[2], y[2], -p[2]), __builtin_fma(x[3], y[3], -p[3])};
-}
-
-} // namespace Detail
-
 // The sums of dx^2, dy^2 and dx dy, each followed by the next BlockPoints points centred on
-// their means (SumStored, then SquareSumStored and ProductSumStored): true, with the three sums,
-// when double arithmetic settles every step: the centring within its bounds, then each square
-// and product as the first tiers of TrySquareSum and TryProductSum settle it, or, Fused, with
-// the product's error by a fused multiply-add, which settles nearly four times as many steps.
-// dx dy runs in both lanes of a pair, each the same chain.
-template <bool Fused, int Points = BlockPoints, class TPoint>
+// their means (SumStored, then SquareSumStored and ProductSumStored), on the fused route: true,
+// with the three sums, when double arithmetic settles every step. The three chains run side by
+// side in one quad (dx^2, dy^2, dx dy, dx dy), the last two the same, so that each point
+// takes one addition of quads on the chain and one quad of checks:
+// - the centring, as TCentring says, on the least and the largest |x| and |y| of the block;
+// - each step with s2 = s + p rounded, p = x y rounded, e = p - (s2 - s) and pe = x y - p:
+//   once |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. As s2 - s is
+//   exact too, one fused multiply-add gives d = x y + (s - s2) = e + pe rounded once. With
+//   h >= 2^-54 |s2|, d leaves out its own rounding,
+//   2^-53 |e + pe| <= 2^-52 h, and the product's 64-bit rounding, 2^-64 |x y| <=
+//   2^-68 (1 + 2^-52) |s2| < 2^-13 h: R < 2^-13 + 2^-52, inside Near<10>'s 2^-11 - 2^-20. The
+//   bound |p| <= 2^-4 |s2| is checked once, on the largest |p| against the least |s2| of the
+//   block, which also gives |s2| >= 2^-900; Near's test is fused as in TryRunningSumBlock.
+// A NaN anywhere ends in a NaN sum, whose step fails Near's test.
+template <int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryScatterBlock(const TPoint* points, const TCentring& x,
                                                    const TCentring& y, double& xx, double& yy,
                                                    double& xy) {
     using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    const TQuad minus{x.Minus, y.Minus, x.Minus, y.Minus}, low{x.Low, y.Low, x.Low, y.Low},
-        high{x.High, y.High, x.High, y.High};
-    TDoubleVector q0{xx, yy}, p0{xy, xy};
+    static_assert(sizeof(TPoint) == 2 * sizeof(double) && Points % 2 == 0);
+    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    const TQuad minus{x.Minus, y.Minus, x.Minus, y.Minus};
+    TQuad q{xx, yy, xy, xy};
+    TQuad leastPoint = TQuad{} + std::numeric_limits<double>::infinity(), largestPoint{};
+    TQuad leastSum = leastPoint, largestTerm{};
     TQuadMask settled = ~TQuadMask{};
+    const auto step = [&](TQuad a, TQuad b) {
+        const TQuad p = a * b, s2 = q + p;
+        const TQuad d = FusedMultiplyAdd(a, b, q - s2);
+        settled &= FusedMultiplyAdd(d, TQuad{} + K, s2) == s2;
+        largestTerm = Largest(largestTerm, Magnitude(p));
+        leastSum = Least(leastSum, Magnitude(s2));
+        q = s2;
+    };
+#pragma GCC unroll 16
     for (int k = 0; k < Points; k += 2) {
         const TQuad v = Load<TQuad>(points + k), m = Magnitude(v);
-        settled &= (m >= low) & (m <= high);
+        leastPoint = Least(leastPoint, m);
+        largestPoint = Largest(largestPoint, m);
         const TQuad d = v + minus;
-        const TQuad swapped = __builtin_shufflevector(d, d, 1, 0, 3, 2);
-        const TQuad squares = d * d, products = d * swapped;
-        const TDoubleVector q1 = q0 + Half<0>(squares), q2 = q1 + Half<1>(squares);
-        const TDoubleVector p1 = p0 + Half<0>(products), p2 = p1 + Half<1>(products);
-        const TQuad qs = Join(q0, q1), qs2 = Join(q1, q2), ps = Join(p0, p1), ps2 = Join(p1, p2);
-        const TQuad eq = squares - (qs2 - qs), ep = products - (ps2 - ps);
-        if constexpr (Fused) {
-            settled &= FusedSquareSettled(squares, qs2, eq, FusedError(d, d, squares));
-            settled &= FusedSettled(products, ps2, ep, FusedError(d, swapped, products));
-        } else {
-            settled &= SquareSettled(squares, qs2, eq);
-            settled &= SmallTermSettled(products, ps2, ep);
-        }
-        q0 = q2;
-        p0 = p2;
+        step(__builtin_shufflevector(d, d, 0, 1, 0, 0), __builtin_shufflevector(d, d, 0, 1, 1, 1));
+        step(__builtin_shufflevector(d, d, 2, 3, 2, 2), __builtin_shufflevector(d, d, 2, 3, 3, 3));
     }
+    const TQuad low{x.Low, y.Low, x.Low, y.Low}, high{x.High, y.High, x.High, y.High};
+    settled &= (leastPoint >= low) & (largestPoint <= high) & (largestTerm <= 0x1p-4 * leastSum) &
+               (leastSum >= 0x1p-900);
     if (!AllSet(settled))
         return false;
-    xx = q0[0];
-    yy = q0[1];
-    xy = p0[0];
+    xx = q[0];
+    yy = q[1];
+    xy = q[2];
     return true;
 }
 

@@ -268,7 +268,7 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
         TSums got = start;
         const KVZStoredSums::TCentring cx(mx), cy(my);
         settled = KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
-                  KVZStoredSums::TryScatterBlock<true>(points, cx, cy, got.XX, got.YY, got.XY);
+                  KVZStoredSums::TryScatterBlock(points, cx, cy, got.XX, got.YY, got.XY);
         return !settled || (SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y) &&
                             SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
                             SameBits(got.XY, expected.XY));
@@ -330,7 +330,7 @@ TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     using KVZStoredSums::BlockPoints;
     TDraw draw(TestSeed(20261226));
-    int settled[2] = {0, 0};
+    int settled[3] = {0, 0, 0};
     constexpr int Blocks = 20000;
     for (int i = 0; i < Blocks; ++i) {
         const double mx = draw.Value(-3, 3, 53), my = draw.Value(-3, 3, draw.Bits());
@@ -349,8 +349,7 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
             TSums got = start;
             const bool done =
                 fused ? KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
-                            KVZStoredSums::TryScatterBlock<true>(points, cx, cy, got.XX, got.YY,
-                                                                 got.XY)
+                            KVZStoredSums::TryScatterBlock(points, cx, cy, got.XX, got.YY, got.XY)
                       : KVZStoredSums::TryRunningSumPairs(points, got.X, got.Y) &&
                             KVZStoredSums::TryScatterPairs(points, cx, cy, got.XX, got.YY, got.XY);
             settled[fused] += done;
@@ -361,7 +360,23 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
                     << (fused ? "fused" : "split") << " block " << i;
             }
         }
+        // Two lists' running sums side by side: this block, and the same points reversed from
+        // sums of the other sign.
+        TPoint2 reversed[BlockPoints];
+        for (int j = 0; j < BlockPoints; ++j)
+            reversed[j] = points[BlockPoints - 1 - j];
+        const TSums otherStart{-start.Y, -start.X};
+        const TSums other = Steps(reversed, BlockPoints, otherStart, mx, my);
+        double sums[4] = {start.X, start.Y, otherStart.X, otherStart.Y};
+        if (KVZStoredSums::TryRunningSumsSideBySide(points, reversed, sums[0], sums[1], sums[2],
+                                                    sums[3])) {
+            ++settled[2];
+            ASSERT_TRUE(SameBits(sums[0], expected.X) && SameBits(sums[1], expected.Y) &&
+                        SameBits(sums[2], other.X) && SameBits(sums[3], other.Y))
+                << "side by side, block " << i;
+        }
     }
+    EXPECT_GE(settled[2], Blocks / 10);
     EXPECT_GE(settled[false], Blocks / 10);
     EXPECT_GE(settled[true], settled[false]);
 }
@@ -396,9 +411,8 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
             for (const bool fused : {false, true}) {
                 TSums got = first;
                 const bool done =
-                    fused
-                        ? KVZStoredSums::TryScatterBlock<true>(points, c, c, got.XX, got.YY, got.XY)
-                        : KVZStoredSums::TryScatterPairs(points, c, c, got.XX, got.YY, got.XY);
+                    fused ? KVZStoredSums::TryScatterBlock(points, c, c, got.XX, got.YY, got.XY)
+                          : KVZStoredSums::TryScatterPairs(points, c, c, got.XX, got.YY, got.XY);
                 if (done) {
                     ASSERT_TRUE(SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
                                 SameBits(got.XY, expected.XY))
