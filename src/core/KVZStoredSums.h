@@ -538,6 +538,24 @@ template <int Points = BlockPoints, class TPoint>
     return true;
 }
 
+namespace Detail {
+
+// One step of TryScatterBlock: sums + a b, with the step's test of Near and the magnitudes its
+// checks gather. Always inlined, as a quad must not cross a call between code for processors
+// with and without AVX.
+[[gnu::always_inline]] inline void ScatterStep(TQuad a, TQuad b, TQuad& sums, TQuadMask& settled,
+                                               TQuad& largestTerm, TQuad& leastSum) {
+    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    const TQuad p = a * b, s2 = sums + p;
+    const TQuad d = FusedMultiplyAdd(a, b, sums - s2);
+    settled &= FusedMultiplyAdd(d, TQuad{} + K, s2) == s2;
+    largestTerm = Largest(largestTerm, Magnitude(p));
+    leastSum = Least(leastSum, Magnitude(s2));
+    sums = s2;
+}
+
+} // namespace Detail
+
 // The sums of dx^2, dy^2 and dx dy, each followed by the next BlockPoints points centred on
 // their means (SumStored, then SquareSumStored and ProductSumStored), on the fused route: true,
 // with the three sums, when double arithmetic settles every step. The three chains run side by
@@ -559,28 +577,21 @@ template <int Points = BlockPoints, class TPoint>
                                                    double& xy) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double) && Points % 2 == 0);
-    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
     const TQuad minus{x.Minus, y.Minus, x.Minus, y.Minus};
     TQuad q{xx, yy, xy, xy};
     TQuad leastPoint = TQuad{} + std::numeric_limits<double>::infinity(), largestPoint{};
     TQuad leastSum = leastPoint, largestTerm{};
     TQuadMask settled = ~TQuadMask{};
-    const auto step = [&](TQuad a, TQuad b) {
-        const TQuad p = a * b, s2 = q + p;
-        const TQuad d = FusedMultiplyAdd(a, b, q - s2);
-        settled &= FusedMultiplyAdd(d, TQuad{} + K, s2) == s2;
-        largestTerm = Largest(largestTerm, Magnitude(p));
-        leastSum = Least(leastSum, Magnitude(s2));
-        q = s2;
-    };
 #pragma GCC unroll 16
     for (int k = 0; k < Points; k += 2) {
         const TQuad v = Load<TQuad>(points + k), m = Magnitude(v);
         leastPoint = Least(leastPoint, m);
         largestPoint = Largest(largestPoint, m);
         const TQuad d = v + minus;
-        step(__builtin_shufflevector(d, d, 0, 1, 0, 0), __builtin_shufflevector(d, d, 0, 1, 1, 1));
-        step(__builtin_shufflevector(d, d, 2, 3, 2, 2), __builtin_shufflevector(d, d, 2, 3, 3, 3));
+        ScatterStep(__builtin_shufflevector(d, d, 0, 1, 0, 0),
+                    __builtin_shufflevector(d, d, 0, 1, 1, 1), q, settled, largestTerm, leastSum);
+        ScatterStep(__builtin_shufflevector(d, d, 2, 3, 2, 2),
+                    __builtin_shufflevector(d, d, 2, 3, 3, 3), q, settled, largestTerm, leastSum);
     }
     const TQuad low{x.Low, y.Low, x.Low, y.Low}, high{x.High, y.High, x.High, y.High};
     settled &= (leastPoint >= low) & (largestPoint <= high) & (largestTerm <= 0x1p-4 * leastSum) &
