@@ -381,9 +381,21 @@ namespace KVZStoredSums {
 
 inline constexpr int BlockPoints = 16;
 
-// The margin of Near in the blocks' checks: 10 suits an exact d (the running sums' TwoSum) and
-// the fused scatter's bound; it settles twice as many steps as 9 would.
+// The margin of Near in the split route's blocks: 10 suits an exact d and the split scatter's
+// bound; it settles twice as many steps as 9 would.
 inline constexpr int BlockMargin = 10;
+
+// Near's factor K in the fused blocks, whose test fma(d, K, s) == s rounds once, so that it
+// holds only if |d| K <= h: the value then lies at least h (K - 1) / K - R h from the midpoint,
+// more than the 2^-11 h that Near's proof asks (the 64-bit values there are 2^-10 h apart).
+// With d exact (TwoSum), K = 1 + 2^-11 + 2^-20 gives (K - 1) / K > 2^-11; for the scatter, whose
+// R < 2^-14 + 2^-51, K = 1 + 2^-11 + 2^-13 gives (K - 1) / K > 2^-11 + 2^-14 + 2^-51. Each
+// refuses about half as many steps as Near<10>.
+inline constexpr double ExactNearFactor = 1 + 0x1p-11 + 0x1p-20;
+inline constexpr double ScatterNearFactor = 1 + 0x1p-11 + 0x1p-13;
+// Both bounds, with room for the rounding of the doubles that check them (far below 2^-30).
+static_assert((ExactNearFactor - 1) / ExactNearFactor > 0x1p-11 + 0x1p-30);
+static_assert((ScatterNearFactor - 1) / ScatterNearFactor > 0x1p-11 + 0x1p-14 + 0x1p-51 + 0x1p-30);
 
 // The centring of one coordinate on its mean m, x + (-m) in TExtended: exact, and so the same as
 // the sum of doubles, for every x whose magnitude lies within [Low, High]. Let E >= e be the
@@ -455,16 +467,15 @@ template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
 
 // sumX and sumY, each followed by RunningSumStored over the next BlockPoints points' X and Y:
 // true, with both sums, when double arithmetic settles every step (TrySum's first tier). The
-// chain of sums runs in a pair, and each two steps are checked in a quad. The fused
-// multiply-add in Near's test rounds s + e K once, so it equals s only if |e| K <= h, which is
-// what Near's proof asks; |s| >= 2^-900 is checked once, on the least |s| of the block. A NaN or
-// infinite sum fails the test of its own step, as fma(e, K, s) is then NaN.
+// chain of sums runs in a pair, and each two steps are checked in a quad, Near's test fused with
+// ExactNearFactor, as e is exact; |s| >= 2^-900 is checked once, on the least |s| of the block.
+// A NaN or infinite sum fails the test of its own step, as fma(e, K, s) is then NaN.
 template <int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryRunningSumBlock(const TPoint* points, double& sumX,
                                                       double& sumY) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    constexpr double K = ExactNearFactor;
     TDoubleVector s0{sumX, sumY};
     TQuadMask settled = ~TQuadMask{};
     TQuad least = TQuad{} + std::numeric_limits<double>::infinity();
@@ -494,7 +505,7 @@ template <int Points = BlockPoints, class TPoint>
                                                             double& bY) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    constexpr double K = ExactNearFactor;
     TQuad s0{aX, aY, bX, bY};
     TQuadMask settled = ~TQuadMask{};
     TQuad least = TQuad{} + std::numeric_limits<double>::infinity();
@@ -545,7 +556,7 @@ namespace Detail {
 // with and without AVX.
 [[gnu::always_inline]] inline void ScatterStep(TQuad a, TQuad b, TQuad& sums, TQuadMask& settled,
                                                TQuad& largestTerm, TQuad& leastSum) {
-    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
+    constexpr double K = ScatterNearFactor;
     const TQuad p = a * b, s2 = sums + p;
     const TQuad d = FusedMultiplyAdd(a, b, sums - s2);
     settled &= FusedMultiplyAdd(d, TQuad{} + K, s2) == s2;
@@ -565,11 +576,11 @@ namespace Detail {
 // - each step with s2 = s + p rounded, p = x y rounded, e = p - (s2 - s) and pe = x y - p:
 //   once |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. As s2 - s is
 //   exact too, one fused multiply-add gives d = x y + (s - s2) = e + pe rounded once. With
-//   h >= 2^-54 |s2|, d leaves out its own rounding,
-//   2^-53 |e + pe| <= 2^-52 h, and the product's 64-bit rounding, 2^-64 |x y| <=
-//   2^-68 (1 + 2^-52) |s2| < 2^-13 h: R < 2^-13 + 2^-52, inside Near<10>'s 2^-11 - 2^-20. The
-//   bound |p| <= 2^-4 |s2| is checked once, on the largest |p| against the least |s2| of the
-//   block, which also gives |s2| >= 2^-900; Near's test is fused as in TryRunningSumBlock.
+//   h >= 2^-54 |s2|, d leaves out its own rounding, 2^-53 |d| <= 2^-52 h, and the product's
+//   64-bit rounding, 2^-64 |x y| <= 2^-68 (1 + 2^-52) |s2| <= 2^-14 (1 + 2^-52) h:
+//   R < 2^-14 + 2^-51, within ScatterNearFactor's bound. The bound |p| <= 2^-4 |s2| is checked
+//   once, on the largest |p| against the least |s2| of the block, which also gives
+//   |s2| >= 2^-900.
 // A NaN anywhere ends in a NaN sum, whose step fails Near's test.
 template <int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryScatterBlock(const TPoint* points, const TCentring& x,
