@@ -280,6 +280,9 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
     near.X = s;
     EXPECT_TRUE(block({withinNear10, 0}, near, 0, 0, settled));
     EXPECT_TRUE(settled);
+    // The fused blocks' factor for an exact error: just over 2^-11 h from the midpoint settles.
+    EXPECT_TRUE(block({h * (1 - 0x1p-11 - 0x1p-19), 0}, near, 0, 0, settled));
+    EXPECT_TRUE(settled);
     EXPECT_TRUE(block({nextToMidpoint, 0}, near, 0, 0, settled));
     EXPECT_FALSE(settled);
     // The fused bound, |p| <= 2^-4 of the sum: the sum of products starts below its term.
