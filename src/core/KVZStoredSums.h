@@ -615,6 +615,58 @@ template <int Points = BlockPoints, class TPoint>
     return true;
 }
 
+// The same for two lists side by side, each centred on its own means, the squares of both in
+// one quad (a's dx^2 and dy^2, b's dx^2 and dy^2) and their products in another (a's dx dy twice,
+// b's twice): a point of each takes two additions of quads on the chains and two quads of
+// checks. The products' steps are checked as in TryScatterBlock. A sum of squares only grows, so
+// its steps' bound is checked once, on the block: with s the sum before a step, p its term and
+// s2 = (s + p)(1 + u) after it (|u| <= 2^-53), p <= s2 (1 + 2^-52) - s <= E + 2^-52 L, where F
+// and L are the sum before the block and after it and E = L - F. Where E <= c F rounded,
+// c = 2^-4 - 2^-50, L < 2 F and E is exact, and p <= (2^-4 - 2^-50 + 2^-57 + 2^-51) F <
+// 2^-4 F <= 2^-4 s2: the step's bound, which gives s > p too, and F >= 2^-900 gives
+// s2 >= 2^-900.
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool
+TryScatterSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax, const TCentring& ay,
+                     const TCentring& bx, const TCentring& by, double& aXX, double& aYY,
+                     double& aXY, double& bXX, double& bYY, double& bXY) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    constexpr double K = ScatterNearFactor;
+    const TQuad minus{ax.Minus, ay.Minus, bx.Minus, by.Minus};
+    const TQuad first{aXX, aYY, bXX, bYY};
+    TQuad squares = first, products{aXY, aXY, bXY, bXY};
+    TQuad leastPoint = TQuad{} + std::numeric_limits<double>::infinity(), largestPoint{};
+    TQuad leastSum = leastPoint, largestTerm{};
+    TQuadMask settled = ~TQuadMask{};
+#pragma GCC unroll 16
+    for (int k = 0; k < Points; ++k) {
+        const TQuad v = Join(Load<TDoubleVector>(a + k), Load<TDoubleVector>(b + k));
+        const TQuad m = Magnitude(v);
+        leastPoint = Least(leastPoint, m);
+        largestPoint = Largest(largestPoint, m);
+        const TQuad d = v + minus;
+        const TQuad s2 = squares + d * d;
+        settled &= FusedMultiplyAdd(FusedMultiplyAdd(d, d, squares - s2), TQuad{} + K, s2) == s2;
+        squares = s2;
+        ScatterStep(d, __builtin_shufflevector(d, d, 1, 0, 3, 2), products, settled, largestTerm,
+                    leastSum);
+    }
+    const TQuad low{ax.Low, ay.Low, bx.Low, by.Low}, high{ax.High, ay.High, bx.High, by.High};
+    settled &= (leastPoint >= low) & (largestPoint <= high) &
+               (squares - first <= (0x1p-4 - 0x1p-50) * first) & (first >= 0x1p-900) &
+               (largestTerm <= 0x1p-4 * leastSum) & (leastSum >= 0x1p-900);
+    if (!AllSet(settled))
+        return false;
+    aXX = squares[0];
+    aYY = squares[1];
+    bXX = squares[2];
+    bYY = squares[3];
+    aXY = products[0];
+    bXY = products[2];
+    return true;
+}
+
 // TryScatterBlock's checks on the split route, without the products' errors, in vectors of two
 // lanes as TryRunningSumPairs: dx^2 and dy^2 in one pair, dx dy in both lanes of another, whose
 // checks take two steps' lanes. With p = x y rounded, s2 = s + p rounded and e = p - (s2 - s)

@@ -269,9 +269,18 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
         const KVZStoredSums::TCentring cx(mx), cy(my);
         settled = KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
                   KVZStoredSums::TryScatterBlock(points, cx, cy, got.XX, got.YY, got.XY);
-        return !settled || (SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y) &&
-                            SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
-                            SameBits(got.XY, expected.XY));
+        // Side by side, the block beside itself, where it settles too.
+        TSums a = start, b = start;
+        const bool sideSettled =
+            KVZStoredSums::TryRunningSumsSideBySide(points, points, a.X, a.Y, b.X, b.Y) &&
+            KVZStoredSums::TryScatterSideBySide(points, points, cx, cy, cx, cy, a.XX, a.YY, a.XY,
+                                                b.XX, b.YY, b.XY);
+        const auto same = [&](const TSums& t) {
+            return SameBits(t.X, expected.X) && SameBits(t.Y, expected.Y) &&
+                   SameBits(t.XX, expected.XX) && SameBits(t.YY, expected.YY) &&
+                   SameBits(t.XY, expected.XY);
+        };
+        return (!settled || same(got)) && (!sideSettled || (same(a) && same(b)));
     };
     bool settled = false;
     const TSums large{0x1p40, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
@@ -293,6 +302,11 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
     term.XY = 16;
     EXPECT_TRUE(block({x, 1}, term, 0, 0, settled));
     EXPECT_TRUE(settled);
+    // The same for a sum of squares.
+    TSums square = large;
+    square.XX = small;
+    EXPECT_TRUE(block({root, 0}, square, 0, 0, settled));
+    EXPECT_FALSE(settled);
 #endif
 }
 
@@ -333,7 +347,7 @@ TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     using KVZStoredSums::BlockPoints;
     TDraw draw(TestSeed(20261226));
-    int settled[3] = {0, 0, 0};
+    int settled[4] = {0, 0, 0, 0};
     constexpr int Blocks = 20000;
     for (int i = 0; i < Blocks; ++i) {
         const double mx = draw.Value(-3, 3, 53), my = draw.Value(-3, 3, draw.Bits());
@@ -378,8 +392,24 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
                         SameBits(sums[2], other.X) && SameBits(sums[3], other.Y))
                 << "side by side, block " << i;
         }
+        // The scatter side by side, the reversed block centred on other means: (my, mx).
+        const TSums otherScatterStart{0, 0, start.YY, start.XX, -start.XY};
+        const TSums otherScatter = Steps(reversed, BlockPoints, otherScatterStart, my, mx);
+        const KVZStoredSums::TCentring ox(my), oy(mx);
+        double scatter[6] = {start.XX, start.YY, start.XY, start.YY, start.XX, -start.XY};
+        if (KVZStoredSums::TryScatterSideBySide(points, reversed, cx, cy, ox, oy, scatter[0],
+                                                scatter[1], scatter[2], scatter[3], scatter[4],
+                                                scatter[5])) {
+            ++settled[3];
+            ASSERT_TRUE(
+                SameBits(scatter[0], expected.XX) && SameBits(scatter[1], expected.YY) &&
+                SameBits(scatter[2], expected.XY) && SameBits(scatter[3], otherScatter.XX) &&
+                SameBits(scatter[4], otherScatter.YY) && SameBits(scatter[5], otherScatter.XY))
+                << "scatter side by side, block " << i;
+        }
     }
     EXPECT_GE(settled[2], Blocks / 10);
+    EXPECT_GE(settled[3], Blocks / 20);
     EXPECT_GE(settled[false], Blocks / 10);
     EXPECT_GE(settled[true], settled[false]);
 }
@@ -421,6 +451,15 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
                                 SameBits(got.XY, expected.XY))
                         << (fused ? "fused" : "split") << (square ? " square " : " product ") << i;
                 }
+            }
+            // Side by side, the block beside itself.
+            TSums a = first, b = first;
+            if (KVZStoredSums::TryScatterSideBySide(points, points, c, c, c, c, a.XX, a.YY, a.XY,
+                                                    b.XX, b.YY, b.XY)) {
+                ASSERT_TRUE(SameBits(a.XX, expected.XX) && SameBits(a.YY, expected.YY) &&
+                            SameBits(a.XY, expected.XY) && SameBits(b.XX, expected.XX) &&
+                            SameBits(b.YY, expected.YY) && SameBits(b.XY, expected.XY))
+                    << "side by side" << (square ? " square " : " product ") << i;
             }
         }
         EXPECT_GE(found, 200);
