@@ -527,28 +527,6 @@ template <int Points = BlockPoints, class TPoint>
     return true;
 }
 
-// The same in vectors of two lanes, for the split route: each step's check is on the pair the
-// chain formed, so that no lanes are joined and every mask stays in the two lanes of its
-// comparison (joined in fours, WebAssembly packs them with a shuffle each).
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryRunningSumPairs(const TPoint* points, double& sumX,
-                                                      double& sumY) {
-    using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    TDoubleVector s0{sumX, sumY};
-    TMaskVector settled = ~TMaskVector{};
-    for (int k = 0; k < Points; ++k) {
-        const TDoubleVector b = Load<TDoubleVector>(points + k), s1 = s0 + b, b1 = s1 - s0;
-        settled &= Near<BlockMargin>(s1, (s0 - (s1 - b1)) + (b - b1));
-        s0 = s1;
-    }
-    if (!Both(settled))
-        return false;
-    sumX = s0[0];
-    sumY = s0[1];
-    return true;
-}
-
 namespace Detail {
 
 // One step of TryScatterBlock: sums + a b, with the step's test of Near and the magnitudes its
@@ -667,59 +645,7 @@ TryScatterSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax, cons
     return true;
 }
 
-// TryScatterBlock's checks on the split route, without the products' errors, in vectors of two
-// lanes as TryRunningSumPairs: dx^2 and dy^2 in one pair, dx dy in both lanes of another, whose
-// checks take two steps' lanes. With p = x y rounded, s2 = s + p rounded and e = p - (s2 - s)
-// (exact once |p| <= 2^-4 |s2|), e + pe + r, pe the product's error and r its 64-bit rounding,
-// lies within B = 2^-52 |p| of e (plus 2^-1074 where p is subnormal), so s2 settles when e
-// widened by B on its own side does. Let h be the half gap on e's side: Near<10> for
-// d = e + B sign(e) gives h - |d| >= h (2^-10 - 2^-20), and |e| + B <= |d| (1 + 2^-52), so the
-// value lies at least h (2^-10 - 2^-20 - 2^-52) from the midpoint, more than the 2^-11 h that
-// Near's proof asks. On the other side it lies within B <= 2^-56 |s2|, a quarter of the half
-// gap there at most. About one step in a thousand more is refused than with the exact error.
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryScatterPairs(const TPoint* points, const TCentring& x,
-                                                   const TCentring& y, double& xx, double& yy,
-                                                   double& xy) {
-    using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double) && Points % 2 == 0);
-    const TDoubleVector minus{x.Minus, y.Minus}, low{x.Low, y.Low}, high{x.High, y.High};
-    constexpr double K = 1 + 1.0 / (1 << BlockMargin);
-    constexpr std::int64_t Sign = std::numeric_limits<std::int64_t>::min();
-    const auto widened = [](TDoubleVector e, TDoubleVector bound) {
-        return e + (TDoubleVector)((TMaskVector)bound | ((TMaskVector)e & Sign));
-    };
-    TDoubleVector q0{xx, yy}, p0{xy, xy};
-    TMaskVector settled = ~TMaskVector{};
-    for (int k = 0; k < Points; k += 2) {
-        TDoubleVector p[3] = {p0};
-        TDoubleVector products[2];
-        for (int j = 0; j < 2; ++j) {
-            const TDoubleVector v = Load<TDoubleVector>(points + k + j), m = Magnitude(v);
-            settled &= (m >= low) & (m <= high);
-            const TDoubleVector d = v + minus, squares = d * d;
-            const TDoubleVector q1 = q0 + squares, e = squares - (q1 - q0);
-            settled &= (squares <= 0x1p-4 * q1) & (q1 >= 0x1p-900) &
-                       (q1 + widened(e, squares * 0x1p-52) * K == q1);
-            products[j] = d * __builtin_shufflevector(d, d, 1, 0);
-            p[j + 1] = p[j] + products[j];
-            q0 = q1;
-        }
-        const TDoubleVector t = __builtin_shufflevector(products[0], products[1], 0, 2);
-        const TDoubleVector s = __builtin_shufflevector(p[0], p[1], 0, 2);
-        const TDoubleVector s2 = __builtin_shufflevector(p[1], p[2], 0, 2);
-        const TDoubleVector m = Magnitude(t);
-        settled &= (m <= 0x1p-4 * Magnitude(s2)) &
-                   Near<BlockMargin>(s2, widened(t - (s2 - s), m * 0x1p-52));
-        p0 = p[2];
-    }
-    if (!Both(settled))
-        return false;
-    xx = q0[0];
-    yy = q0[1];
-    xy = p0[0];
-    return true;
-}
-
 } // namespace KVZStoredSums
 #endif
+
+#include "KVZSplitBlocks.h"

@@ -414,6 +414,55 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     EXPECT_GE(settled[true], settled[false]);
 }
 
+// The split route's blocks check each chain against its least sum: a running sum that falls
+// into a lower binade, where the gaps halve, has its steps there checked against those gaps,
+// and a point that is not finite, which the block's extremes may miss, is caught by its sums.
+TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
+    using KVZStoredSums::BlockPoints;
+    const double s = 1 + 0x1p-52, h = 0x1p-53;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct TCase {
+        const char* Name;
+        double StartX, FirstX, SecondX, Mean;
+        bool Settles;
+    };
+    // From 2 + 2^-51 down to s, then a step within 2^-11 h of s's midpoint: inside the tolerance
+    // of the first sum's binade, outside that of s's, and wrong as a sum of doubles.
+    const TCase cases[] = {
+        {"next to a midpoint below the first sum", 2 + 0x1p-51, -s, h * (1 - 0x1p-11 + 0x1p-23), 0,
+         false},
+        {"within the margin below the first sum", 2 + 0x1p-51, -s, h * (1 - 0x1p-9), 0, true},
+        {"NaN", 0x1p40, nan, 1, 1, false},
+        {"infinity", 0x1p40, inf, 1, 1, false},
+        {"minus infinity", 0x1p40, -inf, 1, 1, false},
+        {"infinity, mean zero", 0x1p40, inf, 0, 0, false},
+    };
+    ASSERT_NE(SumInExtended(s, cases[0].SecondX), s + cases[0].SecondX);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPoint2 points[BlockPoints];
+        for (TPoint2& p : points)
+            p = {c.Mean, 1};
+        points[0].X = c.FirstX;
+        points[1].X = c.SecondX;
+        const TSums start{c.StartX, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
+        const TSums expected = Steps(points, BlockPoints, start, c.Mean, 1);
+        TSums got = start;
+        const bool sums = KVZStoredSums::TryRunningSumPairs(points, got.X, got.Y);
+        EXPECT_EQ(sums, c.Settles);
+        if (sums) {
+            EXPECT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y));
+        }
+        if (std::isfinite(c.FirstX))
+            continue;
+        const KVZStoredSums::TCentring cx(c.Mean), cy(1);
+        EXPECT_FALSE(KVZStoredSums::TryScatterPairs(points, cx, cy, got.XX, got.YY, got.XY));
+        points[0] = {1, c.FirstX};
+        EXPECT_FALSE(KVZStoredSums::TryScatterPairs(points, cy, cx, got.XX, got.YY, got.XY));
+    }
+}
+
 // Blocks whose one moving point makes a square, or a product, whose own rounding error tips its
 // sum across a midpoint: the sum of the rounded doubles is then wrong, and a block may settle
 // only if its check allows for that error. The other sums start far from the point's terms.

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "KVZStoredSums.h"
+
+#include <limits>
+
+// The analyses' blocks on the split route (KVZStoredSums.h), in vectors of two lanes: each
+// block forms its chains of sums and keeps, lane by lane, the extremes its checks need, which it
+// checks once at its end.
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+namespace KVZStoredSums {
+
+namespace Detail {
+
+// The lesser and the greater of two vectors, lane by lane, and their magnitudes: WebAssembly's
+// pmin, pmax and abs, one instruction each (its compiler turns some of the selects they are
+// into a comparison and a bit select). Exact on values that are not NaN; a NaN in a block's
+// terms reaches its last sums, whose check refuses it.
+[[gnu::always_inline]] inline TDoubleVector Lesser(TDoubleVector a, TDoubleVector b) {
+#ifdef __wasm_simd128__
+    return __builtin_wasm_pmin_f64x2(a, b);
+#else
+    return b < a ? b : a;
+#endif
+}
+[[gnu::always_inline]] inline TDoubleVector Greater(TDoubleVector a, TDoubleVector b) {
+#ifdef __wasm_simd128__
+    return __builtin_wasm_pmax_f64x2(a, b);
+#else
+    return a < b ? b : a;
+#endif
+}
+[[gnu::always_inline]] inline TDoubleVector Absolute(TDoubleVector v) {
+#ifdef __wasm_simd128__
+    return __builtin_wasm_abs_f64x2(v);
+#else
+    return Magnitude(v);
+#endif
+}
+
+// How far from its sum s2 a step's exact value w may lie and still round to s2 in TExtended (to
+// 64 bits, then to double), with every sum of the block at least L >= 2^-900 in magnitude:
+// H (1 - 2^-10), H half the gap below L. The 64-bit values beside s2 on w's side lie 2^-10 h
+// apart, h the half gap there, and the midpoint s2 +- h is one of them: w within h (1 - 2^-11) of
+// s2 lies more than half that spacing from it, and rounds to a 64-bit value within h of s2, then
+// to s2. The gaps between doubles only grow with the magnitude, so h >= H (a power of two,
+// at least 2^-954, which every product below leaves exact).
+[[gnu::always_inline]] inline TDoubleVector Tolerance(TDoubleVector least) {
+    const TDoubleVector below =
+        KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(least) - 1);
+    const TDoubleVector half = (least - below) * 0.5;
+    return half - half * 0x1p-10;
+}
+
+} // namespace Detail
+
+// sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
+// with both sums, when every step is settled. Each sum of doubles s2 = s + b leaves its error e
+// exactly (TwoSum), and s2 + e is the step's exact value: with every sum of the block, the first
+// included, at least L >= 2^-900 in magnitude, each step rounds to s2 when |e| is within
+// Tolerance(L). A NaN or an infinity anywhere leaves the last sums so, which are refused.
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumPairs(const TPoint* points, double& sumX,
+                                                      double& sumY) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    TDoubleVector s{sumX, sumY};
+    TDoubleVector least = Absolute(s), error{0, 0};
+#pragma GCC unroll 16
+    for (int k = 0; k < Points; ++k) {
+        const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b, b1 = s2 - s;
+        error = Greater(error, Absolute((s - (s2 - b1)) + (b - b1)));
+        least = Lesser(least, Absolute(s2));
+        s = s2;
+    }
+    constexpr double Max = std::numeric_limits<double>::max();
+    if (!Both((least >= 0x1p-900) & (Absolute(s) <= Max) & (error <= Tolerance(least))))
+        return false;
+    sumX = s[0];
+    sumY = s[1];
+    return true;
+}
+
+// The sums of dx^2, dy^2 and dx dy, each followed by the next Points points centred on their
+// means: TryScatterBlock's steps on the split route, without the products' errors. dx^2 and dy^2
+// run in one pair, dx dy in both lanes of another. Let p be a term (a square or a product)
+// rounded, s2 = s + p rounded and e = p - (s2 - s): with |p| <= 2^-4 |s|, e is exact, and the
+// step's exact value w = s2 + e + pe + r, pe the product's error and r its 64-bit rounding:
+// |pe + r| <= 2^-52 |p| (plus 2^-1075 where p is subnormal). So the step settles when
+// fl(|e| + fl(2^-52 |p|)) is within Tolerance(L), L the least sum of its chain: then
+// |w - s2| <= H (1 - 2^-10) (1 + 2^-52) + 2^-1073, below H (1 - 2^-11). A sum of squares only
+// grows, so its first sum is its least; the largest term of a chain against its least sum checks
+// |p| <= 2^-4 |s| for all its steps. The centring is exact when every |x| lies within its bounds
+// (TCentring). A NaN or an infinity in the points, their centred values or their terms leaves a
+// last sum so, which is refused.
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryScatterPairs(const TPoint* points, const TCentring& x,
+                                                   const TCentring& y, double& xx, double& yy,
+                                                   double& xy) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    constexpr double Max = std::numeric_limits<double>::max();
+    const TDoubleVector minus{x.Minus, y.Minus};
+    const TDoubleVector q0{xx, yy};
+    TDoubleVector q = q0, p{xy, xy};
+    TDoubleVector nearest{Max, Max}, farthest{0, 0}, largest{0, 0}, squareError{0, 0},
+        productError{0, 0}, term{0, 0}, least = Absolute(p);
+#pragma GCC unroll 2
+    for (int k = 0; k < Points; ++k) {
+        const TDoubleVector v = Load<TDoubleVector>(points + k), m = Absolute(v);
+        nearest = Lesser(nearest, m);
+        farthest = Greater(farthest, m);
+        const TDoubleVector d = v + minus, squares = d * d;
+        const TDoubleVector q2 = q + squares, eq = squares - (q2 - q);
+        squareError = Greater(squareError, Absolute(eq) + squares * 0x1p-52);
+        largest = Greater(largest, squares);
+        const TDoubleVector products = d * __builtin_shufflevector(d, d, 1, 0);
+        const TDoubleVector p2 = p + products, ep = products - (p2 - p);
+        const TDoubleVector size = Absolute(products);
+        productError = Greater(productError, Absolute(ep) + size * 0x1p-52);
+        term = Greater(term, size);
+        least = Lesser(least, Absolute(p2));
+        q = q2;
+        p = p2;
+    }
+    const TDoubleVector low{x.Low, y.Low}, high{x.High, y.High};
+    if (!Both((nearest >= low) & (farthest <= high) & (q0 >= 0x1p-900) & (q <= Max) &
+              (largest <= 0x1p-4 * q0) & (squareError <= Tolerance(q0)) & (least >= 0x1p-900) &
+              (Absolute(p) <= Max) & (term <= 0x1p-4 * least) & (productError <= Tolerance(least))))
+        return false;
+    xx = q[0];
+    yy = q[1];
+    xy = p[0];
+    return true;
+}
+
+} // namespace KVZStoredSums
+#endif
