@@ -313,16 +313,21 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
         TScatter scatter1, scatter2; // locals, whose chains stay in registers
         for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-            if constexpr (Fused) {
-                double xx1 = scatter1.Squares[0], yy1 = scatter1.Squares[1];
-                double xx2 = scatter2.Squares[0], yy2 = scatter2.Squares[1];
-                if (KVZStoredSums::TryScatterSideBySide(&cloud1[common], &cloud2[common], c1x, c1y,
-                                                        c2x, c2y, xx1, yy1, scatter1.XY, xx2, yy2,
-                                                        scatter2.XY)) [[likely]] {
-                    scatter1.Squares = TDoublePair{xx1, yy1};
-                    scatter2.Squares = TDoublePair{xx2, yy2};
-                    continue;
-                }
+            double xx1 = scatter1.Squares[0], yy1 = scatter1.Squares[1];
+            double xx2 = scatter2.Squares[0], yy2 = scatter2.Squares[1];
+            const auto* const a = &cloud1[common];
+            const auto* const b = &cloud2[common];
+            bool settled;
+            if constexpr (Fused)
+                settled = KVZStoredSums::TryScatterSideBySide(a, b, c1x, c1y, c2x, c2y, xx1, yy1,
+                                                              scatter1.XY, xx2, yy2, scatter2.XY);
+            else
+                settled = KVZStoredSums::TryScatterPairsSideBySide(
+                    a, b, c1x, c1y, c2x, c2y, xx1, yy1, scatter1.XY, xx2, yy2, scatter2.XY);
+            if (settled) [[likely]] {
+                scatter1.Squares = TDoublePair{xx1, yy1};
+                scatter2.Squares = TDoublePair{xx2, yy2};
+                continue;
             }
 #endif
             scatter1.AddBlock<Fused>(cloud1, common, c1x, c1y, m1x, m1y);

@@ -347,7 +347,7 @@ TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     using KVZStoredSums::BlockPoints;
     TDraw draw(TestSeed(20261226));
-    int settled[4] = {0, 0, 0, 0};
+    int settled[5] = {0, 0, 0, 0, 0};
     constexpr int Blocks = 20000;
     for (int i = 0; i < Blocks; ++i) {
         const double mx = draw.Value(-3, 3, 53), my = draw.Value(-3, 3, draw.Bits());
@@ -396,20 +396,27 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
         const TSums otherScatterStart{0, 0, start.YY, start.XX, -start.XY};
         const TSums otherScatter = Steps(reversed, BlockPoints, otherScatterStart, my, mx);
         const KVZStoredSums::TCentring ox(my), oy(mx);
-        double scatter[6] = {start.XX, start.YY, start.XY, start.YY, start.XX, -start.XY};
-        if (KVZStoredSums::TryScatterSideBySide(points, reversed, cx, cy, ox, oy, scatter[0],
-                                                scatter[1], scatter[2], scatter[3], scatter[4],
-                                                scatter[5])) {
-            ++settled[3];
-            ASSERT_TRUE(
-                SameBits(scatter[0], expected.XX) && SameBits(scatter[1], expected.YY) &&
-                SameBits(scatter[2], expected.XY) && SameBits(scatter[3], otherScatter.XX) &&
-                SameBits(scatter[4], otherScatter.YY) && SameBits(scatter[5], otherScatter.XY))
-                << "scatter side by side, block " << i;
+        for (const bool fused : {false, true}) {
+            double scatter[6] = {start.XX, start.YY, start.XY, start.YY, start.XX, -start.XY};
+            double* const r = scatter;
+            const bool done =
+                fused ? KVZStoredSums::TryScatterSideBySide(points, reversed, cx, cy, ox, oy, r[0],
+                                                            r[1], r[2], r[3], r[4], r[5])
+                      : KVZStoredSums::TryScatterPairsSideBySide(
+                            points, reversed, cx, cy, ox, oy, r[0], r[1], r[2], r[3], r[4], r[5]);
+            settled[3] += fused && done;
+            settled[4] += !fused && done;
+            if (done) {
+                ASSERT_TRUE(SameBits(r[0], expected.XX) && SameBits(r[1], expected.YY) &&
+                            SameBits(r[2], expected.XY) && SameBits(r[3], otherScatter.XX) &&
+                            SameBits(r[4], otherScatter.YY) && SameBits(r[5], otherScatter.XY))
+                    << (fused ? "fused" : "split") << " scatter side by side, block " << i;
+            }
         }
     }
     EXPECT_GE(settled[2], Blocks / 10);
     EXPECT_GE(settled[3], Blocks / 20);
+    EXPECT_GE(settled[4], Blocks / 20);
     EXPECT_GE(settled[false], Blocks / 10);
     EXPECT_GE(settled[true], settled[false]);
 }
