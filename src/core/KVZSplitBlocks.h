@@ -13,32 +13,6 @@ namespace KVZStoredSums {
 
 namespace Detail {
 
-// The lesser and the greater of two vectors, lane by lane, and their magnitudes: WebAssembly's
-// pmin, pmax and abs, one instruction each (its compiler turns some of the selects they are
-// into a comparison and a bit select). Exact on values that are not NaN; a NaN in a block's
-// terms reaches its last sums, whose check refuses it.
-[[gnu::always_inline]] inline TDoubleVector Lesser(TDoubleVector a, TDoubleVector b) {
-#ifdef __wasm_simd128__
-    return __builtin_wasm_pmin_f64x2(a, b);
-#else
-    return b < a ? b : a;
-#endif
-}
-[[gnu::always_inline]] inline TDoubleVector Greater(TDoubleVector a, TDoubleVector b) {
-#ifdef __wasm_simd128__
-    return __builtin_wasm_pmax_f64x2(a, b);
-#else
-    return a < b ? b : a;
-#endif
-}
-[[gnu::always_inline]] inline TDoubleVector Absolute(TDoubleVector v) {
-#ifdef __wasm_simd128__
-    return __builtin_wasm_abs_f64x2(v);
-#else
-    return Magnitude(v);
-#endif
-}
-
 // How far from its sum s2 a step's exact value w may lie and still round to s2 in TExtended (to
 // 64 bits, then to double), with every sum of the block at least L >= 2^-900 in magnitude:
 // H (1 - 2^-10), H half the gap below L. The 64-bit values beside s2 on w's side lie 2^-10 h
@@ -66,16 +40,16 @@ template <int Points = BlockPoints, class TPoint>
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     TDoubleVector s{sumX, sumY};
-    TDoubleVector least = Absolute(s), error{0, 0};
+    TDoubleVector least = Magnitude(s), error{0, 0};
 #pragma GCC unroll 16
     for (int k = 0; k < Points; ++k) {
         const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b, b1 = s2 - s;
-        error = Greater(error, Absolute((s - (s2 - b1)) + (b - b1)));
-        least = Lesser(least, Absolute(s2));
+        error = Largest(error, Magnitude((s - (s2 - b1)) + (b - b1)));
+        least = Least(least, Magnitude(s2));
         s = s2;
     }
     constexpr double Max = std::numeric_limits<double>::max();
-    if (!Both((least >= 0x1p-900) & (Absolute(s) <= Max) & (error <= Tolerance(least))))
+    if (!Both((least >= 0x1p-900) & (Magnitude(s) <= Max) & (error <= Tolerance(least))))
         return false;
     sumX = s[0];
     sumY = s[1];
@@ -105,29 +79,30 @@ template <int Points = BlockPoints, class TPoint>
     const TDoubleVector q0{xx, yy};
     TDoubleVector q = q0, p{xy, xy};
     TDoubleVector nearest{Max, Max}, farthest{0, 0}, largest{0, 0}, squareError{0, 0},
-        productError{0, 0}, term{0, 0}, least = Absolute(p);
+        productError{0, 0}, term{0, 0}, least = Magnitude(p);
 #pragma GCC unroll 2
     for (int k = 0; k < Points; ++k) {
-        const TDoubleVector v = Load<TDoubleVector>(points + k), m = Absolute(v);
-        nearest = Lesser(nearest, m);
-        farthest = Greater(farthest, m);
+        const TDoubleVector v = Load<TDoubleVector>(points + k), m = Magnitude(v);
+        nearest = Least(nearest, m);
+        farthest = Largest(farthest, m);
         const TDoubleVector d = v + minus, squares = d * d;
         const TDoubleVector q2 = q + squares, eq = squares - (q2 - q);
-        squareError = Greater(squareError, Absolute(eq) + squares * 0x1p-52);
-        largest = Greater(largest, squares);
+        squareError = Largest(squareError, Magnitude(eq) + squares * 0x1p-52);
+        largest = Largest(largest, squares);
         const TDoubleVector products = d * __builtin_shufflevector(d, d, 1, 0);
         const TDoubleVector p2 = p + products, ep = products - (p2 - p);
-        const TDoubleVector size = Absolute(products);
-        productError = Greater(productError, Absolute(ep) + size * 0x1p-52);
-        term = Greater(term, size);
-        least = Lesser(least, Absolute(p2));
+        const TDoubleVector size = Magnitude(products);
+        productError = Largest(productError, Magnitude(ep) + size * 0x1p-52);
+        term = Largest(term, size);
+        least = Least(least, Magnitude(p2));
         q = q2;
         p = p2;
     }
     const TDoubleVector low{x.Low, y.Low}, high{x.High, y.High};
     if (!Both((nearest >= low) & (farthest <= high) & (q0 >= 0x1p-900) & (q <= Max) &
               (largest <= 0x1p-4 * q0) & (squareError <= Tolerance(q0)) & (least >= 0x1p-900) &
-              (Absolute(p) <= Max) & (term <= 0x1p-4 * least) & (productError <= Tolerance(least))))
+              (Magnitude(p) <= Max) & (term <= 0x1p-4 * least) &
+              (productError <= Tolerance(least))))
         return false;
     xx = q[0];
     yy = q[1];
@@ -152,29 +127,29 @@ TryScatterPairsSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax,
     TDoubleVector qa = qa0, qb = qb0, p{aXY, bXY};
     TDoubleVector nearestA{Max, Max}, farthestA{0, 0}, nearestB{Max, Max}, farthestB{0, 0};
     TDoubleVector largestA{0, 0}, largestB{0, 0}, squareErrorA{0, 0}, squareErrorB{0, 0},
-        productError{0, 0}, term{0, 0}, least = Absolute(p);
+        productError{0, 0}, term{0, 0}, least = Magnitude(p);
 #pragma GCC unroll 2
     for (int k = 0; k < Points; ++k) {
         const TDoubleVector va = Load<TDoubleVector>(a + k), vb = Load<TDoubleVector>(b + k);
-        const TDoubleVector ma = Absolute(va), mb = Absolute(vb);
-        nearestA = Lesser(nearestA, ma);
-        farthestA = Greater(farthestA, ma);
-        nearestB = Lesser(nearestB, mb);
-        farthestB = Greater(farthestB, mb);
+        const TDoubleVector ma = Magnitude(va), mb = Magnitude(vb);
+        nearestA = Least(nearestA, ma);
+        farthestA = Largest(farthestA, ma);
+        nearestB = Least(nearestB, mb);
+        farthestB = Largest(farthestB, mb);
         const TDoubleVector da = va + minusA, db = vb + minusB;
         const TDoubleVector sa = da * da, qa2 = qa + sa, ea = sa - (qa2 - qa);
-        squareErrorA = Greater(squareErrorA, Absolute(ea) + sa * 0x1p-52);
-        largestA = Greater(largestA, sa);
+        squareErrorA = Largest(squareErrorA, Magnitude(ea) + sa * 0x1p-52);
+        largestA = Largest(largestA, sa);
         const TDoubleVector sb = db * db, qb2 = qb + sb, eb = sb - (qb2 - qb);
-        squareErrorB = Greater(squareErrorB, Absolute(eb) + sb * 0x1p-52);
-        largestB = Greater(largestB, sb);
+        squareErrorB = Largest(squareErrorB, Magnitude(eb) + sb * 0x1p-52);
+        largestB = Largest(largestB, sb);
         const TDoubleVector products =
             __builtin_shufflevector(da, db, 0, 2) * __builtin_shufflevector(da, db, 1, 3);
         const TDoubleVector p2 = p + products, ep = products - (p2 - p);
-        const TDoubleVector size = Absolute(products);
-        productError = Greater(productError, Absolute(ep) + size * 0x1p-52);
-        term = Greater(term, size);
-        least = Lesser(least, Absolute(p2));
+        const TDoubleVector size = Magnitude(products);
+        productError = Largest(productError, Magnitude(ep) + size * 0x1p-52);
+        term = Largest(term, size);
+        least = Least(least, Magnitude(p2));
         qa = qa2;
         qb = qb2;
         p = p2;
@@ -189,7 +164,8 @@ TryScatterPairsSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax,
     if (!Both((nearestA >= lowA) & (farthestA <= highA) & (nearestB >= lowB) &
               (farthestB <= highB) & squaresSettled(qa0, qa, largestA, squareErrorA) &
               squaresSettled(qb0, qb, largestB, squareErrorB) & (least >= 0x1p-900) &
-              (Absolute(p) <= Max) & (term <= 0x1p-4 * least) & (productError <= Tolerance(least))))
+              (Magnitude(p) <= Max) & (term <= 0x1p-4 * least) &
+              (productError <= Tolerance(least))))
         return false;
     aXX = qa[0];
     aYY = qa[1];

@@ -52,9 +52,13 @@ inline double Magnitude(double v) {
 typedef std::int64_t TMaskVector __attribute__((vector_size(16)));
 
 inline TDoubleVector Magnitude(TDoubleVector v) {
+#ifdef __wasm_simd128__
+    return __builtin_wasm_abs_f64x2(v); // one instruction, the same bits
+#else
     constexpr std::int64_t NoSign = 0x7FFFFFFFFFFFFFFF;
     return KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(v) &
                                                    NoSign);
+#endif
 }
 
 // Four lanes, for the blocks at the end; a vector cast keeps the bits. A vector of four never
@@ -381,10 +385,6 @@ namespace KVZStoredSums {
 
 inline constexpr int BlockPoints = 16;
 
-// The margin of Near in the split route's blocks: 10 suits an exact d and the split scatter's
-// bound; it settles twice as many steps as 9 would.
-inline constexpr int BlockMargin = 10;
-
 // Near's factor K in the fused blocks, whose test fma(d, K, s) == s rounds once, so that it
 // holds only if |d| K <= h: the value then lies at least h (K - 1) / K - R h from the midpoint,
 // more than the 2^-11 h that Near's proof asks (the 64-bit values there are 2^-10 h apart).
@@ -461,6 +461,22 @@ template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
 }
 [[gnu::always_inline]] inline TQuad Largest(TQuad a, TQuad b) {
     return a > b ? a : b;
+}
+// The same for pairs: in WebAssembly its pmin and pmax, one instruction each, where its compiler
+// turns some of these selects into a comparison and a bit select.
+[[gnu::always_inline]] inline TDoubleVector Least(TDoubleVector a, TDoubleVector b) {
+#ifdef __wasm_simd128__
+    return __builtin_wasm_pmin_f64x2(b, a);
+#else
+    return a < b ? a : b;
+#endif
+}
+[[gnu::always_inline]] inline TDoubleVector Largest(TDoubleVector a, TDoubleVector b) {
+#ifdef __wasm_simd128__
+    return __builtin_wasm_pmax_f64x2(b, a);
+#else
+    return a > b ? a : b;
+#endif
 }
 
 } // namespace Detail
