@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 // Both analyses read the clouds' points twice, once for the sums and once for the centred
 // values and their products, instead of copying them into 2 x N matrices: each centred value is
@@ -75,7 +76,11 @@ DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t fir
 }
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-// A block's sums in the route's vectors: fours on the fused route, pairs on the split one.
+// The route's vectors: fours on the fused route, pairs on the split one.
+template <bool Fused>
+using TBlockVector = std::conditional_t<Fused, KVZStoredSums::Detail::TQuad, TDoubleVector>;
+
+// A block's sums in the route's vectors.
 template <bool Fused, int Points>
 DEMOBIVISTA_PASS bool TryCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY) {
@@ -96,8 +101,8 @@ TryScatterBlock(const TKVZCloud& cloud, std::size_t first, const KVZStoredSums::
 }
 #endif
 
-// The same sums over one block; where it does not settle, two points at a time, and step by step
-// the two that do not settle.
+// The same sums over one block, with a chain of sums; where that does not settle, two points at
+// a time, and step by step the two that do not settle.
 template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY) {
@@ -117,9 +122,22 @@ DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t fir
 template <bool Fused>
 DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
                                      double& sumX, double& sumY) {
-    if constexpr (Blocked<Fused>)
+    if constexpr (Blocked<Fused>) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+        // Blocks on the sums' grids first, each refused one in blocks with a chain of sums.
+        KVZStoredSums::TGridFloors floors;
+        for (; last - first >= KVZStoredSums::GridPoints; first += KVZStoredSums::GridPoints) {
+            if (KVZStoredSums::TryRunningSumsOnGrid<TBlockVector<Fused>, KVZStoredSums::GridPoints>(
+                    &cloud[first], sumX, sumY, floors)) [[likely]]
+                continue;
+            for (std::size_t i = first; i < first + KVZStoredSums::GridPoints;
+                 i += KVZStoredSums::BlockPoints)
+                AddCoordinateBlock<Fused>(cloud, i, sumX, sumY);
+        }
+#endif
         for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
             AddCoordinateBlock<Fused>(cloud, first, sumX, sumY);
+    }
     AddCoordinateSteps(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
 }
@@ -143,14 +161,30 @@ struct TScatter {
                               double mx, double my) {
         if constexpr (Blocked<Fused>) {
             const KVZStoredSums::TCentring cx(mx), cy(my);
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+            // Blocks on the sums' grids first, each refused one in blocks with chains of sums.
+            KVZStoredSums::TGridFloors floors;
+            for (; last - first >= KVZStoredSums::GridPoints; first += KVZStoredSums::GridPoints) {
+                double xx = Squares[0], yy = Squares[1];
+                if (KVZStoredSums::TryScatterOnGrid<Fused, TBlockVector<Fused>,
+                                                    KVZStoredSums::GridPoints>(
+                        &cloud[first], cx, cy, xx, yy, XY, floors)) [[likely]] {
+                    Squares = TDoublePair{xx, yy};
+                    continue;
+                }
+                for (std::size_t i = first; i < first + KVZStoredSums::GridPoints;
+                     i += KVZStoredSums::BlockPoints)
+                    AddBlock<Fused>(cloud, i, cx, cy, mx, my);
+            }
+#endif
             for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
                 AddBlock<Fused>(cloud, first, cx, cy, mx, my);
         }
         AddSteps<Fused>(cloud, first, last, mx, my);
     }
 
-    // One block; where it does not settle, two points at a time, and step by step the two that
-    // do not settle.
+    // One block with chains of sums; where that does not settle, two points at a time, and step
+    // by step the two that do not settle.
     template <bool Fused>
     DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
                                    [[maybe_unused]] const KVZStoredSums::TCentring& cx,
@@ -228,20 +262,8 @@ DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TK
                                                double& s1x, double& s1y, double& s2x, double& s2y) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     std::size_t common = 0;
-    if constexpr (Blocked<Fused>) {
-        // The blocks both clouds have, side by side.
-        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
-        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
-#ifdef DEMOBIVISTA_DOUBLE_VECTORS
-            if constexpr (Fused)
-                if (KVZStoredSums::TryRunningSumsSideBySide(&cloud1[common], &cloud2[common], ax,
-                                                            ay, bx, by)) [[likely]]
-                    continue;
-#endif
-            AddCoordinateBlock<Fused>(cloud1, common, ax, ay);
-            AddCoordinateBlock<Fused>(cloud2, common, bx, by);
-        }
-    } else {
+    // The blocked routes' blocks wait on no chain: they take each cloud in turn.
+    if constexpr (!Blocked<Fused>) {
         common = std::min(cloud1.Count(), cloud2.Count());
         TRunningPair a{0, 0}, b{0, 0};
         for (std::size_t i = 0; i < common; ++i) {
@@ -302,44 +324,18 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     r.M2x = FloatStore(FloatDivide(r.S2x, n2));
     r.M2y = FloatStore(FloatDivide(r.S2y, n2));
 
-    // The centred values and scatter terms of each cloud, the two clouds side by side, a block
-    // of each in turn or one in each lane: every fault from here on is an overflow, so the
-    // order between the clouds does not matter.
-    std::size_t common = 0;
+    // The centred values and scatter terms of each cloud: on the blocked routes a cloud after
+    // the other, elsewhere the two clouds side by side, one in each lane. Every fault from here
+    // on is an overflow, so the order between the clouds does not matter.
     if constexpr (Blocked<Fused>) {
-        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
-        const double m1x = r.M1x, m1y = r.M1y, m2x = r.M2x, m2y = r.M2y;
-        const KVZStoredSums::TCentring c1x(m1x), c1y(m1y), c2x(m2x), c2y(m2y);
         TScatter scatter1, scatter2; // locals, whose chains stay in registers
-        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
-#ifdef DEMOBIVISTA_DOUBLE_VECTORS
-            double xx1 = scatter1.Squares[0], yy1 = scatter1.Squares[1];
-            double xx2 = scatter2.Squares[0], yy2 = scatter2.Squares[1];
-            const auto* const a = &cloud1[common];
-            const auto* const b = &cloud2[common];
-            bool settled;
-            if constexpr (Fused)
-                settled = KVZStoredSums::TryScatterSideBySide(a, b, c1x, c1y, c2x, c2y, xx1, yy1,
-                                                              scatter1.XY, xx2, yy2, scatter2.XY);
-            else
-                settled = KVZStoredSums::TryScatterPairsSideBySide(
-                    a, b, c1x, c1y, c2x, c2y, xx1, yy1, scatter1.XY, xx2, yy2, scatter2.XY);
-            if (settled) [[likely]] {
-                scatter1.Squares = TDoublePair{xx1, yy1};
-                scatter2.Squares = TDoublePair{xx2, yy2};
-                continue;
-            }
-#endif
-            scatter1.AddBlock<Fused>(cloud1, common, c1x, c1y, m1x, m1y);
-            scatter2.AddBlock<Fused>(cloud2, common, c2x, c2y, m2x, m2y);
-        }
-        scatter1.Add<Fused>(cloud1, common, cloud1.Count(), m1x, m1y);
-        scatter2.Add<Fused>(cloud2, common, cloud2.Count(), m2x, m2y);
+        scatter1.Add<Fused>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y);
+        scatter2.Add<Fused>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y);
         r.Scatter1 = scatter1;
         r.Scatter2 = scatter2;
         return;
     }
-    common = std::min(cloud1.Count(), cloud2.Count());
+    const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
     TDoublePair xx{0, 0}, xy{0, 0}, yy{0, 0};
     const TDoublePair minusMeanX{-r.M1x, -r.M2x}, minusMeanY{-r.M1y, -r.M2y};
     for (std::size_t i = 0; i < common; ++i) {

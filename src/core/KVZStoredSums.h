@@ -384,6 +384,8 @@ using TDoublePair = TPlainPair;
 namespace KVZStoredSums {
 
 inline constexpr int BlockPoints = 16;
+// The blocks on the sums' grids (KVZGridBlocks.h), whose checks at the end cost more.
+inline constexpr int GridPoints = 64;
 
 // Near's factor K in the fused blocks, whose test fma(d, K, s) == s rounds once, so that it
 // holds only if |d| K <= h: the value then lies at least h (K - 1) / K - R h from the midpoint,
@@ -664,4 +666,5 @@ TryScatterSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax, cons
 } // namespace KVZStoredSums
 #endif
 
+#include "KVZGridBlocks.h"
 #include "KVZSplitBlocks.h"

@@ -341,6 +341,51 @@ TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
 }
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
+namespace {
+// The blocks on the sums' grids, on both routes (the fused route's quads, the split route's
+// pairs), their floors as a run of blocks leaves them: what each settles, the sums' part and the
+// scatter's apart.
+struct TGridSettled {
+    bool Sums, Scatter;
+};
+TGridSettled GridBlock(bool fused, const TPoint2* points, TSums& s, double mx, double my) {
+    using namespace KVZStoredSums;
+    using Detail::BinadeFloor;
+    using Detail::TQuad;
+    TGridFloors floors;
+    floors.Sums = BinadeFloor(TDoubleVector{s.X, s.Y});
+    floors.Squares = BinadeFloor(TDoubleVector{s.XX, s.YY});
+    floors.Products = BinadeFloor(TDoubleVector{s.XY, s.XY});
+    const TCentring cx(mx), cy(my);
+    if (fused)
+        return {
+            TryRunningSumsOnGrid<TQuad, GridPoints>(points, s.X, s.Y, floors),
+            TryScatterOnGrid<true, TQuad, GridPoints>(points, cx, cy, s.XX, s.YY, s.XY, floors)};
+    return {TryRunningSumsOnGrid<TDoubleVector, GridPoints>(points, s.X, s.Y, floors),
+            TryScatterOnGrid<false, TDoubleVector, GridPoints>(points, cx, cy, s.XX, s.YY, s.XY,
+                                                               floors)};
+}
+
+// Each settled part of a block against the steps.
+::testing::AssertionResult GridBlockGivesTheSteps(bool fused, const TPoint2* points,
+                                                  const TSums& start, double mx, double my,
+                                                  TGridSettled& settled) {
+    const TSums expected = Steps(points, KVZStoredSums::GridPoints, start, mx, my);
+    TSums got = start;
+    settled = GridBlock(fused, points, got, mx, my);
+    if (settled.Sums && !(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y)))
+        return ::testing::AssertionFailure() << "running sums " << std::hexfloat << got.X << " "
+                                             << expected.X << ", " << got.Y << " " << expected.Y;
+    if (settled.Scatter && !(SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
+                             SameBits(got.XY, expected.XY)))
+        return ::testing::AssertionFailure()
+               << "scatter " << std::hexfloat << got.XX << " " << expected.XX << ", " << got.YY
+               << " " << expected.YY << ", " << got.XY << " " << expected.XY;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 // Both routes' blocks on random blocks whose terms run from 2^-12 of their sums to past the
 // 2^-4 bound, with long and short significands: every settled block gives the steps' bits, and
 // a good share settle.
@@ -489,12 +534,13 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
             if (!tipped)
                 continue;
             ++found;
-            TPoint2 points[BlockPoints];
+            // The chain blocks take the first BlockPoints points, the grid blocks all of them.
+            TPoint2 points[KVZStoredSums::GridPoints];
             for (TPoint2& p : points)
                 p = {1, 1};
             points[draw() % BlockPoints] = {x, y};
             const TSums first =
-                square ? TSums{0, 0, start, 256, 256} : TSums{0, 0, 256, 256, start};
+                square ? TSums{0, 0, start, 384, 384} : TSums{0, 0, 384, 384, start};
             const TSums expected = Steps(points, BlockPoints, first, 1, 1);
             const KVZStoredSums::TCentring c(1);
             for (const bool fused : {false, true}) {
@@ -508,6 +554,11 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
                         << (fused ? "fused" : "split") << (square ? " square " : " product ") << i;
                 }
             }
+            for (const bool fused : {false, true}) {
+                TGridSettled done{};
+                ASSERT_TRUE(GridBlockGivesTheSteps(fused, points, first, 1, 1, done))
+                    << (fused ? "fused" : "split") << (square ? " square " : " product ") << i;
+            }
             // Side by side, the block beside itself.
             TSums a = first, b = first;
             if (KVZStoredSums::TryScatterSideBySide(points, points, c, c, c, c, a.XX, a.YY, a.XY,
@@ -520,5 +571,129 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
         }
         EXPECT_GE(found, 200);
     }
+}
+
+// Random blocks, in families aimed at the grids' checks: every settled part gives the steps'
+// bits, and the typical blocks settle.
+TEST(StoredSumsBounds, GridBlocksGiveTheSteps) {
+    using KVZStoredSums::GridPoints;
+    TDraw draw(TestSeed(20261228));
+    enum { Typical, AtBinadeEdges, NextToMidpoints, Families };
+    for (int family = Typical; family < Families; ++family) {
+        int settled[2][2] = {};
+        constexpr int Blocks = 3000;
+        for (int i = 0; i < Blocks; ++i) {
+            const int k = static_cast<int>(draw() % 8) - 3, bits = i % 2 ? 53 : draw.Bits();
+            const double mx = draw.Value(k - 1, k + 1, 53), my = draw.Value(k - 1, k + 1, bits);
+            // Sums 2^4 to 2^30 times the terms, of either sign (the squares' positive); at the
+            // binades' edges, within a block's growth of a power of two, above or below it.
+            const auto sum = [&](int termExponent, bool positive) {
+                double v = draw.Value(termExponent + 4, termExponent + 30, 53);
+                if (family == AtBinadeEdges) {
+                    const double edge = std::ldexp(1.0, std::ilogb(v));
+                    const double by = std::ldexp(draw.Value(0, 0, 53), termExponent + 6);
+                    v = std::copysign(draw() % 2 ? edge + std::fabs(by) : edge - std::fabs(by), v);
+                }
+                return positive ? std::fabs(v) : v;
+            };
+            const TSums start{sum(k, false), sum(k, false), sum(2 * k, true), sum(2 * k, true),
+                              sum(2 * k, false)};
+            TPoint2 points[GridPoints];
+            for (TPoint2& p : points) {
+                p = {mx + draw.Value(k - 2, k, bits), my + draw.Value(k - 2, k, bits)};
+                if (family == NextToMidpoints) {
+                    // A coordinate half a unit of its running sum away from the unit's grid,
+                    // give or take a few 64-bit units.
+                    const double u = std::ldexp(1.0, std::ilogb(start.X) - 52);
+                    const double steps = static_cast<double>(static_cast<int>(draw() % 9) - 4);
+                    p.X = std::nearbyint(p.X / u) * u + u / 2 + steps * u * 0x1p-12;
+                }
+            }
+            for (const bool fused : {false, true}) {
+                TGridSettled done{};
+                ASSERT_TRUE(GridBlockGivesTheSteps(fused, points, start, mx, my, done))
+                    << (fused ? "fused" : "split") << ", family " << family << ", block " << i;
+                settled[fused][0] += done.Sums;
+                settled[fused][1] += done.Scatter;
+            }
+        }
+        if (family == Typical) {
+            for (const bool fused : {false, true}) {
+                EXPECT_GE(settled[fused][0], Blocks / 2) << fused;
+                EXPECT_GE(settled[fused][1], Blocks / 10) << fused;
+            }
+        }
+    }
+}
+
+// Each of the grids' checks with a case on each side, on both routes: a running sum whose
+// step lands within a 64-bit unit of a midpoint, sums leaving their binade, floors that are not
+// the sums', and what is not finite.
+TEST(StoredSumsBounds, GridBlocksCheckEachPremise) {
+    using KVZStoredSums::GridPoints;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // An odd sum of unit 2^-52 and half unit h, whose 64-bit rounding ties to even, a block's
+    // margin from its binade's edges.
+    const double s = 1.5 + 0x1p-52, h = 0x1p-53;
+    struct TCase {
+        const char* Name;
+        double StartX, FirstX, SecondX, ThirdX, OtherX; // the first three points' X, the others'
+
+        bool Settles;
+    };
+    const TCase cases[] = {
+        {"inside the offset's bound", s, h * (1 - 0x1p-11 - 0x1p-20), 0, 0, 0, true},
+        {"within a 64-bit unit of the midpoint", s, h * (1 - 0x1p-11 + 0x1p-23), 0, 0, 0, false},
+        {"on the midpoint", s, h, 0, 0, 0, false},
+        {"the same below zero", -s, -h * (1 - 0x1p-11 + 0x1p-23), 0, 0, 0, false},
+        {"below zero, inside", -s, -h * (1 - 0x1p-11 - 0x1p-20), 0, 0, 0, true},
+        {"growing out of the binade", 2 - 0x1p-30, 0, 0, 0, 0x1p-34, false},
+        {"growing to its edge", 2 - 0x1p-30, 0, 0, 0, 0x1p-37, true},
+        {"falling out of the binade", 1 + 0x1p-30, 0, 0, 0, -0x1p-34, false},
+        // Below 1 and back: the step there keeps 2^-53, where 1's grid would round it to 2^-52.
+        {"out of the binade and back", 1 + 0x1p-30, -0x1p-29, 0x1.4p-53, 0x1p-29, 0, false},
+        {"from zero", 0, 1, 1, 1, 1, false},
+        {"NaN", 0x1p40, nan, 1, 1, 1, false},
+        {"infinity", 0x1p40, inf, 1, 1, 1, false},
+        {"minus infinity", 0x1p40, -inf, 1, 1, 1, false},
+    };
+    ASSERT_NE(SumInExtended(s, cases[1].FirstX), s + cases[1].FirstX);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPoint2 points[GridPoints];
+        for (TPoint2& p : points)
+            p = {c.OtherX, 1};
+        points[0].X = c.FirstX;
+        points[1].X = c.SecondX;
+        points[2].X = c.ThirdX;
+        // The other sums inside their binades, a block's margin from their edges.
+        const TSums start{c.StartX, 0x1.8p40, 0x1.8p40, 0x1.8p40, 0x1.8p40};
+        for (const bool fused : {false, true}) {
+            TGridSettled settled{};
+            EXPECT_TRUE(GridBlockGivesTheSteps(fused, points, start, 0, 1, settled)) << fused;
+            EXPECT_EQ(settled.Sums, c.Settles) << fused;
+            if (!std::isfinite(c.FirstX)) {
+                EXPECT_FALSE(settled.Scatter) << fused;
+                TPoint2 swapped[GridPoints];
+                for (int k = 0; k < GridPoints; ++k)
+                    swapped[k] = {points[k].Y, points[k].X};
+                TSums got = start;
+                EXPECT_FALSE(GridBlock(fused, swapped, got, 1, 0).Scatter) << fused;
+            }
+        }
+    }
+    // Floors left from sums of another binade: the block is refused, with the floors taken anew,
+    // and the next try settles.
+    TPoint2 points[GridPoints];
+    for (TPoint2& p : points)
+        p = {1, 1};
+    double x = 0x1.8p40, y = 0x1.8p40;
+    KVZStoredSums::TGridFloors floors;
+    floors.Sums = TDoubleVector{0x1p41, 0x1p40};
+    using KVZStoredSums::Detail::TQuad;
+    EXPECT_FALSE((KVZStoredSums::TryRunningSumsOnGrid<TQuad, GridPoints>(points, x, y, floors)));
+    EXPECT_TRUE((KVZStoredSums::TryRunningSumsOnGrid<TQuad, GridPoints>(points, x, y, floors)));
+    EXPECT_EQ(x, 0x1.8p40 + GridPoints);
 }
 #endif
