@@ -254,15 +254,14 @@ void Normalise(TKVZMatrix& matrix) {
     matrix.Scale(FloatStore(FloatDivide(1, s)));
 }
 
-// The sums of X and of Y for each cloud, the two clouds' chains side by side. If any sum ends
-// up infinite or NaN they are redone checked, cloud after cloud, so that the fault raised is the
-// first one in that order.
+// The sums of X and of Y for each cloud: on the blocked routes a cloud after the other, elsewhere
+// the two clouds' chains side by side. If any sum ends up infinite or NaN they are redone
+// checked, cloud after cloud, so that the fault raised is the first one in that order.
 template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                                double& s1x, double& s1y, double& s2x, double& s2y) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     std::size_t common = 0;
-    // The blocked routes' blocks wait on no chain: they take each cloud in turn.
     if constexpr (!Blocked<Fused>) {
         common = std::min(cloud1.Count(), cloud2.Count());
         TRunningPair a{0, 0}, b{0, 0};

@@ -515,36 +515,6 @@ template <int Points = BlockPoints, class TPoint>
     return true;
 }
 
-// The same for two lists side by side, (aX, aY, bX, bY) in one quad: a point of each takes one
-// addition of quads on the chain and one quad of checks.
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryRunningSumsSideBySide(const TPoint* a, const TPoint* b,
-                                                            double& aX, double& aY, double& bX,
-                                                            double& bY) {
-    using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    constexpr double K = ExactNearFactor;
-    TQuad s0{aX, aY, bX, bY};
-    TQuadMask settled = ~TQuadMask{};
-    TQuad least = TQuad{} + std::numeric_limits<double>::infinity();
-#pragma GCC unroll 16
-    for (int k = 0; k < Points; ++k) {
-        const TQuad v = Join(Load<TDoubleVector>(a + k), Load<TDoubleVector>(b + k));
-        const TQuad s = s0 + v, v1 = s - s0;
-        const TQuad e = (s0 - (s - v1)) + (v - v1);
-        settled &= FusedMultiplyAdd(e, TQuad{} + K, s) == s;
-        least = Least(least, Magnitude(s));
-        s0 = s;
-    }
-    if (!AllSet(settled & (least >= 0x1p-900)))
-        return false;
-    aX = s0[0];
-    aY = s0[1];
-    bX = s0[2];
-    bY = s0[3];
-    return true;
-}
-
 namespace Detail {
 
 // One step of TryScatterBlock: sums + a b, with the step's test of Near and the magnitudes its
@@ -608,58 +578,6 @@ template <int Points = BlockPoints, class TPoint>
     xx = q[0];
     yy = q[1];
     xy = q[2];
-    return true;
-}
-
-// The same for two lists side by side, each centred on its own means, the squares of both in
-// one quad (a's dx^2 and dy^2, b's dx^2 and dy^2) and their products in another (a's dx dy twice,
-// b's twice): a point of each takes two additions of quads on the chains and two quads of
-// checks. The products' steps are checked as in TryScatterBlock. A sum of squares only grows, so
-// its steps' bound is checked once, on the block: with s the sum before a step, p its term and
-// s2 = (s + p)(1 + u) after it (|u| <= 2^-53), p <= s2 (1 + 2^-52) - s <= E + 2^-52 L, where F
-// and L are the sum before the block and after it and E = L - F. Where E <= c F rounded,
-// c = 2^-4 - 2^-50, L < 2 F and E is exact, and p <= (2^-4 - 2^-50 + 2^-57 + 2^-51) F <
-// 2^-4 F <= 2^-4 s2: the step's bound, which gives s > p too, and F >= 2^-900 gives
-// s2 >= 2^-900.
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool
-TryScatterSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax, const TCentring& ay,
-                     const TCentring& bx, const TCentring& by, double& aXX, double& aYY,
-                     double& aXY, double& bXX, double& bYY, double& bXY) {
-    using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    constexpr double K = ScatterNearFactor;
-    const TQuad minus{ax.Minus, ay.Minus, bx.Minus, by.Minus};
-    const TQuad first{aXX, aYY, bXX, bYY};
-    TQuad squares = first, products{aXY, aXY, bXY, bXY};
-    TQuad leastPoint = TQuad{} + std::numeric_limits<double>::infinity(), largestPoint{};
-    TQuad leastSum = leastPoint, largestTerm{};
-    TQuadMask settled = ~TQuadMask{};
-#pragma GCC unroll 16
-    for (int k = 0; k < Points; ++k) {
-        const TQuad v = Join(Load<TDoubleVector>(a + k), Load<TDoubleVector>(b + k));
-        const TQuad m = Magnitude(v);
-        leastPoint = Least(leastPoint, m);
-        largestPoint = Largest(largestPoint, m);
-        const TQuad d = v + minus;
-        const TQuad s2 = squares + d * d;
-        settled &= FusedMultiplyAdd(FusedMultiplyAdd(d, d, squares - s2), TQuad{} + K, s2) == s2;
-        squares = s2;
-        ScatterStep(d, __builtin_shufflevector(d, d, 1, 0, 3, 2), products, settled, largestTerm,
-                    leastSum);
-    }
-    const TQuad low{ax.Low, ay.Low, bx.Low, by.Low}, high{ax.High, ay.High, bx.High, by.High};
-    settled &= (leastPoint >= low) & (largestPoint <= high) &
-               (squares - first <= (0x1p-4 - 0x1p-50) * first) & (first >= 0x1p-900) &
-               (largestTerm <= 0x1p-4 * leastSum) & (leastSum >= 0x1p-900);
-    if (!AllSet(settled))
-        return false;
-    aXX = squares[0];
-    aYY = squares[1];
-    bXX = squares[2];
-    bYY = squares[3];
-    aXY = products[0];
-    bXY = products[2];
     return true;
 }
 

@@ -269,18 +269,12 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
         const KVZStoredSums::TCentring cx(mx), cy(my);
         settled = KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
                   KVZStoredSums::TryScatterBlock(points, cx, cy, got.XX, got.YY, got.XY);
-        // Side by side, the block beside itself, where it settles too.
-        TSums a = start, b = start;
-        const bool sideSettled =
-            KVZStoredSums::TryRunningSumsSideBySide(points, points, a.X, a.Y, b.X, b.Y) &&
-            KVZStoredSums::TryScatterSideBySide(points, points, cx, cy, cx, cy, a.XX, a.YY, a.XY,
-                                                b.XX, b.YY, b.XY);
         const auto same = [&](const TSums& t) {
             return SameBits(t.X, expected.X) && SameBits(t.Y, expected.Y) &&
                    SameBits(t.XX, expected.XX) && SameBits(t.YY, expected.YY) &&
                    SameBits(t.XY, expected.XY);
         };
-        return (!settled || same(got)) && (!sideSettled || (same(a) && same(b)));
+        return !settled || same(got);
     };
     bool settled = false;
     const TSums large{0x1p40, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
@@ -392,7 +386,7 @@ TGridSettled GridBlock(bool fused, const TPoint2* points, TSums& s, double mx, d
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     using KVZStoredSums::BlockPoints;
     TDraw draw(TestSeed(20261226));
-    int settled[5] = {0, 0, 0, 0, 0};
+    int settled[2] = {0, 0};
     constexpr int Blocks = 20000;
     for (int i = 0; i < Blocks; ++i) {
         const double mx = draw.Value(-3, 3, 53), my = draw.Value(-3, 3, draw.Bits());
@@ -422,46 +416,7 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
                     << (fused ? "fused" : "split") << " block " << i;
             }
         }
-        // Two lists' running sums side by side: this block, and the same points reversed from
-        // sums of the other sign.
-        TPoint2 reversed[BlockPoints];
-        for (int j = 0; j < BlockPoints; ++j)
-            reversed[j] = points[BlockPoints - 1 - j];
-        const TSums otherStart{-start.Y, -start.X};
-        const TSums other = Steps(reversed, BlockPoints, otherStart, mx, my);
-        double sums[4] = {start.X, start.Y, otherStart.X, otherStart.Y};
-        if (KVZStoredSums::TryRunningSumsSideBySide(points, reversed, sums[0], sums[1], sums[2],
-                                                    sums[3])) {
-            ++settled[2];
-            ASSERT_TRUE(SameBits(sums[0], expected.X) && SameBits(sums[1], expected.Y) &&
-                        SameBits(sums[2], other.X) && SameBits(sums[3], other.Y))
-                << "side by side, block " << i;
-        }
-        // The scatter side by side, the reversed block centred on other means: (my, mx).
-        const TSums otherScatterStart{0, 0, start.YY, start.XX, -start.XY};
-        const TSums otherScatter = Steps(reversed, BlockPoints, otherScatterStart, my, mx);
-        const KVZStoredSums::TCentring ox(my), oy(mx);
-        for (const bool fused : {false, true}) {
-            double scatter[6] = {start.XX, start.YY, start.XY, start.YY, start.XX, -start.XY};
-            double* const r = scatter;
-            const bool done =
-                fused ? KVZStoredSums::TryScatterSideBySide(points, reversed, cx, cy, ox, oy, r[0],
-                                                            r[1], r[2], r[3], r[4], r[5])
-                      : KVZStoredSums::TryScatterPairsSideBySide(
-                            points, reversed, cx, cy, ox, oy, r[0], r[1], r[2], r[3], r[4], r[5]);
-            settled[3] += fused && done;
-            settled[4] += !fused && done;
-            if (done) {
-                ASSERT_TRUE(SameBits(r[0], expected.XX) && SameBits(r[1], expected.YY) &&
-                            SameBits(r[2], expected.XY) && SameBits(r[3], otherScatter.XX) &&
-                            SameBits(r[4], otherScatter.YY) && SameBits(r[5], otherScatter.XY))
-                    << (fused ? "fused" : "split") << " scatter side by side, block " << i;
-            }
-        }
     }
-    EXPECT_GE(settled[2], Blocks / 10);
-    EXPECT_GE(settled[3], Blocks / 20);
-    EXPECT_GE(settled[4], Blocks / 20);
     EXPECT_GE(settled[false], Blocks / 10);
     EXPECT_GE(settled[true], settled[false]);
 }
@@ -558,15 +513,6 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
                 TGridSettled done{};
                 ASSERT_TRUE(GridBlockGivesTheSteps(fused, points, first, 1, 1, done))
                     << (fused ? "fused" : "split") << (square ? " square " : " product ") << i;
-            }
-            // Side by side, the block beside itself.
-            TSums a = first, b = first;
-            if (KVZStoredSums::TryScatterSideBySide(points, points, c, c, c, c, a.XX, a.YY, a.XY,
-                                                    b.XX, b.YY, b.XY)) {
-                ASSERT_TRUE(SameBits(a.XX, expected.XX) && SameBits(a.YY, expected.YY) &&
-                            SameBits(a.XY, expected.XY) && SameBits(b.XX, expected.XX) &&
-                            SameBits(b.YY, expected.YY) && SameBits(b.XY, expected.XY))
-                    << "side by side" << (square ? " square " : " product ") << i;
             }
         }
         EXPECT_GE(found, 200);

@@ -1,5 +1,5 @@
 // Both analyses (two passes instead of the matrices, the sums stored unchecked and checked at
-// the end, the two clouds side by side, the stored sums' double route) against their literal
+// the end, the sums in blocks, the stored sums' double route) against their literal
 // twins, on families of clouds aimed at the edges of those routes.
 #include "AnalysesDifference.h"
 #include "TestSeed.h"
@@ -46,8 +46,8 @@ const TFamily Families[] = {
          return base * (cloud == 1 ? 1 : -1) + g.Value(static_cast<int>(g.Int(0, 30)), g.Bits());
      }},
     // Sums that land on and next to double midpoints: large terms with short significands beside
-    // halves, quarters and 64-bit units of them.
-    {"SumsNextToDoubleMidpoints", 40,
+    // halves, quarters and 64-bit units of them; up to blocks of blocks of them.
+    {"SumsNextToDoubleMidpoints", 1000,
      [](TGenerate& g, int) {
          const int e = static_cast<int>(g.Int(50, 56));
          switch (g.Int(0, 3)) {
