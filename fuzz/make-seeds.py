@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the differential fuzz targets (corpus/extended, stored-sums,
-turn, sampler): edge bit patterns and the boundary cases the tests aim at. Run from fuzz/."""
+grid-blocks, turn, sampler): edge bit patterns and the boundary cases the tests aim at. Run from
+fuzz/."""
 import math
 import os
 import struct
@@ -45,6 +46,28 @@ def stored_sums():
     return [b"".join(d(v) for v in c + cases[(i + 1) % len(cases)]) for i, c in enumerate(cases)]
 
 
+def grid_blocks():
+    # Five starting sums, the means, four points; then which point (of those four and the means)
+    # each of the block's 64 takes.
+    cases = [
+        ((3e8, 2.5e8, 4e9, 3e9, -2e9), (150.0, 150.0),
+         [(120.5, 160.25), (181.0, 140.0), (150.0 + 2.0**-20, 149.0), (99.0, 201.0)]),
+        ((1.5 + 2.0**-52, 1.5, 1.5, 1.5, 1.5), (0.0, 1.0),
+         [(2.0**-53 * (1 - 2.0**-11 + 2.0**-23), 1.0), (2.0**-53, 1.0), (0.0, 1.0),
+          (2.0**-54, 1.0 + 2.0**-30)]),
+        ((2 - 2.0**-30, -(1 + 2.0**-30), 384.0, 384.0, 384.0), (1.0, 1.0),
+         [(2.0**-34, -(2.0**-29)), (1.0 + 2.0**-3, 1.0), (1.0, 1.0 + 2.0**-3), (1.25, 0.75)]),
+        ((2.0**40, 0.0, math.inf, 1e308, math.nan), (-3.0, 2.0**-1013),
+         [(math.nan, 1.0), (1e308, -1e308), (5e-324, 0.0), (-0.0, 2.0**1000)]),
+    ]
+    seeds = []
+    for i, (sums, means, points) in enumerate(cases):
+        choice = bytes((k * (i + 3) + k // 7) % 5 for k in range(64))
+        seeds.append(b"".join(d(v) for v in sums + means) +
+                     b"".join(d(x) + d(y) for x, y in points) + choice)
+    return seeds
+
+
 def turn():
     cases = [(150, 150, 0.5, 20, -30, 0), (0, 0, 0.0, 0, 5, 0), (2**30, -2**30, 1e-17, 3, 0, 0),
              (2**31 - 1, -2**31, 2.0, 1000, -1000, 0), (-4, 1024, 1048576.0, 7, 7, 0),
@@ -65,5 +88,6 @@ def sampler():
 
 write("corpus/extended", extended())
 write("corpus/stored-sums", stored_sums())
+write("corpus/grid-blocks", grid_blocks())
 write("corpus/turn", turn())
 write("corpus/sampler", sampler())

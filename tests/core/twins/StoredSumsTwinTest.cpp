@@ -1,6 +1,7 @@
 // Each stored-sum step against the same step in TExtended, on operands placed on both sides of
 // each threshold of the double route: the small term's 2^-12, the product no larger than the
 // sum, the bottom of the range at 2^-900, the midpoints between doubles and the 64-bit grid.
+#include "GridBlocksDifference.h"
 #include "StoredSumsDifference.h"
 #include "TestSeed.h"
 #include "TwinCases.h"
@@ -164,3 +165,39 @@ TEST_P(StoredSumsTwin, EveryRouteHasTheLiteralStepsBits) {
 
 INSTANTIATE_TEST_SUITE_P(Families, StoredSumsTwin, ::testing::ValuesIn(Families),
                          [](const auto& row) { return std::string(row.param.Name); });
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+// The blocks on the sums' grids, on blocks aimed at their checks: sums within a block's growth
+// of a power of two, coordinates a few 64-bit units from half a unit of their sum, terms from
+// far below to past the share a block allows, points of both signs.
+TEST(GridBlocksTwin, SettledBlocksHaveTheLiteralStepsBits) {
+    TGenerate g(TestSeed(20261229));
+    using GridBlocksDifferenceDetail::TPoint;
+    const int cases = TwinCases(4000);
+    for (int i = 0; i < cases; ++i) {
+        const int e = static_cast<int>(g.Int(-20, 20)), gap = static_cast<int>(g.Int(4, 30));
+        // A sum of exponent e + gap over terms near 2^e, at the edge of its binade or not.
+        const auto sum = [&](int exponent) {
+            const double edge = std::ldexp(1.0, exponent);
+            const double by = std::ldexp(g.Real(0, 1), exponent - gap + 6);
+            return g.Sign() * (g.Chance(50) ? edge * g.Real(1, 2) : edge + g.Sign() * by + edge);
+        };
+        const double start[5] = {sum(e + gap), sum(e + gap), std::fabs(sum(2 * e + gap)),
+                                 std::fabs(sum(2 * e + gap)), sum(2 * e + gap)};
+        const double mx = g.Value(e, g.Bits()), my = g.Value(e, g.Bits());
+        const double unit = std::ldexp(1.0, std::ilogb(start[0]) - 52);
+        TPoint points[KVZStoredSums::GridPoints];
+        TPoint raw[4];
+        for (TPoint& p : raw) {
+            p = {mx + g.Value(e - static_cast<int>(g.Int(0, 8)), g.Bits()),
+                 my + g.Value(e - static_cast<int>(g.Int(0, 8)), g.Bits())};
+            if (g.Chance(50))
+                p.X = std::nearbyint(p.X / unit) * unit + unit / 2 +
+                      static_cast<double>(g.Int(-6, 6)) * unit * 0x1p-12;
+        }
+        for (TPoint& p : points)
+            p = g.Chance(90) ? raw[g.Int(0, 3)] : TPoint{mx, my};
+        ASSERT_EQ(GridBlocksDifference(points, start, mx, my), "") << "case " << i;
+    }
+}
+#endif

@@ -1,0 +1,73 @@
+#pragma once
+
+// The blocks on the sums' grids, on both routes, against the literal steps over the same points:
+// whatever a block settles must carry the steps' bits.
+
+#include "KVZStoredSums.h"
+#include "LiteralStoredSums.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+namespace GridBlocksDifferenceDetail {
+
+struct TPoint {
+    double X, Y;
+};
+
+// The running sums X, Y and the scatter sums XX, YY, XY.
+struct TSums {
+    double S[5];
+};
+
+inline bool Same(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b);
+}
+
+} // namespace GridBlocksDifferenceDetail
+
+// "" when each route's grid blocks, from the sums start and the floors of their binades, give the
+// literal steps' sums over the GridPoints points, centred on (mx, my), wherever they settle.
+inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint* points,
+                                        const double (&start)[5], double mx, double my) {
+    using namespace GridBlocksDifferenceDetail;
+    using namespace KVZStoredSums;
+    double expected[5] = {start[0], start[1], start[2], start[3], start[4]};
+    for (int k = 0; k < GridPoints; ++k) {
+        expected[0] = LiteralStoredSums::Sum(expected[0], points[k].X);
+        expected[1] = LiteralStoredSums::Sum(expected[1], points[k].Y);
+        const double dx = LiteralStoredSums::Sum(points[k].X, -mx);
+        const double dy = LiteralStoredSums::Sum(points[k].Y, -my);
+        expected[2] = LiteralStoredSums::ProductSum(expected[2], dx, dx);
+        expected[3] = LiteralStoredSums::ProductSum(expected[3], dy, dy);
+        expected[4] = LiteralStoredSums::ProductSum(expected[4], dx, dy);
+    }
+    const TCentring cx(mx), cy(my);
+    for (const bool fused : {false, true}) {
+        double got[5] = {start[0], start[1], start[2], start[3], start[4]};
+        TGridFloors floors;
+        floors.Sums = Detail::BinadeFloor(TDoubleVector{got[0], got[1]});
+        floors.Squares = Detail::BinadeFloor(TDoubleVector{got[2], got[3]});
+        floors.Products = Detail::BinadeFloor(TDoubleVector{got[4], got[4]});
+        using Detail::TQuad;
+        const bool sums =
+            fused ? TryRunningSumsOnGrid<TQuad, GridPoints>(points, got[0], got[1], floors)
+                  : TryRunningSumsOnGrid<TDoubleVector, GridPoints>(points, got[0], got[1], floors);
+        const bool scatter = fused ? TryScatterOnGrid<true, TQuad, GridPoints>(
+                                         points, cx, cy, got[2], got[3], got[4], floors)
+                                   : TryScatterOnGrid<false, TDoubleVector, GridPoints>(
+                                         points, cx, cy, got[2], got[3], got[4], floors);
+        for (int i = 0; i < 5; ++i) {
+            if ((i < 2 ? sums : scatter) && !Same(got[i], expected[i])) {
+                char text[200];
+                std::snprintf(text, sizeof text, "%s grid block, sum %d from %a: %a, the steps %a",
+                              fused ? "fused" : "split", i, start[i], got[i], expected[i]);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+#endif
