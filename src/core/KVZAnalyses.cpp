@@ -124,9 +124,11 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
                                      double& sumX, double& sumY) {
     if constexpr (Blocked<Fused>) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-        // Blocks on the sums' grids first, each refused one in blocks with a chain of sums.
+        // On the fused route, blocks on the sums' grids first, each refused one in blocks with a
+        // chain of sums. (In WebAssembly's pairs the grids were slower than the chains.)
         KVZStoredSums::TGridFloors floors;
-        for (; last - first >= KVZStoredSums::GridPoints; first += KVZStoredSums::GridPoints) {
+        for (; Fused && last - first >= KVZStoredSums::GridPoints;
+             first += KVZStoredSums::GridPoints) {
             if (KVZStoredSums::TryRunningSumsOnGrid<TBlockVector<Fused>, KVZStoredSums::GridPoints>(
                     &cloud[first], sumX, sumY, floors)) [[likely]]
                 continue;
@@ -162,9 +164,11 @@ struct TScatter {
         if constexpr (Blocked<Fused>) {
             const KVZStoredSums::TCentring cx(mx), cy(my);
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-            // Blocks on the sums' grids first, each refused one in blocks with chains of sums.
+            // On the fused route, blocks on the sums' grids first, each refused one in blocks
+            // with chains of sums.
             KVZStoredSums::TGridFloors floors;
-            for (; last - first >= KVZStoredSums::GridPoints; first += KVZStoredSums::GridPoints) {
+            for (; Fused && last - first >= KVZStoredSums::GridPoints;
+                 first += KVZStoredSums::GridPoints) {
                 double xx = Squares[0], yy = Squares[1];
                 if (KVZStoredSums::TryScatterOnGrid<Fused, TBlockVector<Fused>,
                                                     KVZStoredSums::GridPoints>(
@@ -254,7 +258,7 @@ void Normalise(TKVZMatrix& matrix) {
     matrix.Scale(FloatStore(FloatDivide(1, s)));
 }
 
-// The sums of X and of Y for each cloud: on the blocked routes a cloud after the other, elsewhere
+// The sums of X and of Y for each cloud: on the fused route a cloud after the other, elsewhere
 // the two clouds' chains side by side. If any sum ends up infinite or NaN they are redone
 // checked, cloud after cloud, so that the fault raised is the first one in that order.
 template <bool Fused>
@@ -262,7 +266,14 @@ DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TK
                                                double& s1x, double& s1y, double& s2x, double& s2y) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     std::size_t common = 0;
-    if constexpr (!Blocked<Fused>) {
+    if constexpr (Blocked<Fused> && !Fused) {
+        // The blocks both clouds have, one of each in turn, whose chains overlap.
+        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
+        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
+            AddCoordinateBlock<Fused>(cloud1, common, ax, ay);
+            AddCoordinateBlock<Fused>(cloud2, common, bx, by);
+        }
+    } else if constexpr (!Blocked<Fused>) {
         common = std::min(cloud1.Count(), cloud2.Count());
         TRunningPair a{0, 0}, b{0, 0};
         for (std::size_t i = 0; i < common; ++i) {
@@ -323,13 +334,33 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     r.M2x = FloatStore(FloatDivide(r.S2x, n2));
     r.M2y = FloatStore(FloatDivide(r.S2y, n2));
 
-    // The centred values and scatter terms of each cloud: on the blocked routes a cloud after
-    // the other, elsewhere the two clouds side by side, one in each lane. Every fault from here
-    // on is an overflow, so the order between the clouds does not matter.
+    // The centred values and scatter terms of each cloud: on the fused route a cloud after the
+    // other, elsewhere the two clouds side by side, a block of each in turn or one in each lane.
+    // Every fault from here on is an overflow, so the order between the clouds does not matter.
     if constexpr (Blocked<Fused>) {
         TScatter scatter1, scatter2; // locals, whose chains stay in registers
-        scatter1.Add<Fused>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y);
-        scatter2.Add<Fused>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y);
+        std::size_t first = 0;
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+        if constexpr (!Fused) {
+            const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
+            const KVZStoredSums::TCentring c1x(r.M1x), c1y(r.M1y), c2x(r.M2x), c2y(r.M2y);
+            for (; n - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints) {
+                double xx1 = scatter1.Squares[0], yy1 = scatter1.Squares[1];
+                double xx2 = scatter2.Squares[0], yy2 = scatter2.Squares[1];
+                if (KVZStoredSums::TryScatterPairsSideBySide(&cloud1[first], &cloud2[first], c1x,
+                                                             c1y, c2x, c2y, xx1, yy1, scatter1.XY,
+                                                             xx2, yy2, scatter2.XY)) [[likely]] {
+                    scatter1.Squares = TDoublePair{xx1, yy1};
+                    scatter2.Squares = TDoublePair{xx2, yy2};
+                    continue;
+                }
+                scatter1.AddBlock<Fused>(cloud1, first, c1x, c1y, r.M1x, r.M1y);
+                scatter2.AddBlock<Fused>(cloud2, first, c2x, c2y, r.M2x, r.M2y);
+            }
+        }
+#endif
+        scatter1.Add<Fused>(cloud1, first, cloud1.Count(), r.M1x, r.M1y);
+        scatter2.Add<Fused>(cloud2, first, cloud2.Count(), r.M2x, r.M2y);
         r.Scatter1 = scatter1;
         r.Scatter2 = scatter2;
         return;

@@ -102,18 +102,25 @@ template <class V> [[gnu::always_inline]] inline V Seconds(V a, V b) {
     return TDoubleVector{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1])};
 }
 
-// How far a term may lie from its multiple of u, in units u, on each route. A sum: the 64-bit
-// rounding g/2 = 2^-12 u. A product on the fused route, whose exact value x y = p + pe is
-// known: d = fl((p - r) + pe) is within 2^-54 u (plus 2^-1073, where pe is not exact) of
-// x y - r, and with |x y| <= 2^-4 2^E its 64-bit rounding is within 2^-16 u of it; so
-// |d| < u (1/2 - 2^-12 - 2^-14) keeps x y rounded to 64 bits, then to g, within u/2 of r. On
-// the split route, the product's error is bounded instead: with |p| <= 2^-12 2^E + u/2 =
+// How far a term may lie from its multiple of u, in units u. A sum: the 64-bit rounding
+// g/2 = 2^-12 u. A square on the fused route, whose exact value x x is at hand:
+// d = fma(x, x, -r) is within 2^-54 u (plus 2^-1074, where it is subnormal) of x x - r, and with
+// x x <= 2^-4 2^E its 64-bit rounding is within 2^-16 u of it; so |d| < u (1/2 - 2^-12 - 2^-14)
+// keeps x x rounded to 64 bits, then to g, within u/2 of r. Every product, and the squares on
+// the split route, bound the product's error instead: with |p| <= 2^-12 2^E + u/2 =
 // (2^40 + 2^-1) u, |pe| <= 2^-13 (1 + 2^-40) u and the 64-bit rounding is within 2^-24 u, so
-// |p - r| < u (1/2 - 2^-11) does.
+// |p - r| < u (1/2 - 2^-11) does. (A fused multiply-add on the products' shuffled lanes, which
+// GCC forms lane by lane, cost more than the blocks it saved.)
 inline constexpr double SumOffset = 0.5 - 0x1p-12;
 inline constexpr double FusedProductOffset = 0.5 - 0x1p-12 - 0x1p-14;
 inline constexpr double SplitProductOffset = 0.5 - 0x1p-11;
 inline constexpr double SplitProductShare = 0x1p-12;
+// Each bound, its errors added (in units u; 2^-1073 is below 2^-120 u), stays below u/2.
+static_assert(SumOffset + 0x1p-12 <= 0.5);
+static_assert(FusedProductOffset * (1 + 0x1p-52) + 0x1p-54 + 0x1p-120 + 0x1p-16 * (1 + 0x1p-50) +
+                  0x1p-12 <
+              0.5);
+static_assert(SplitProductOffset + 0x1p-13 * (1 + 0x1p-40) + 0x1p-24 + 0x1p-12 < 0.5);
 
 // One term of a block: r, the multiple of u nearest x y, added to its total, and |t - r| to
 // the largest such offset; x y rounded is returned.
@@ -205,7 +212,7 @@ template <class V, int Points = BlockPoints, class TPoint>
 // the block keeps them on their grids and every centring is exact (TCentring). The squares run
 // in V as the points do, the products in V lanes of their own. A sum of squares is checked on
 // its block's total (SquaresKeepTheirBinade): at most 2^-5 2^E, or on the split route
-// SplitProductShare of it, as are the products there.
+// SplitProductShare of it; the products' terms at most SplitProductShare of theirs.
 template <bool Fused, class V, int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryScatterOnGrid(const TPoint* points, const TCentring& x,
                                                     const TCentring& y, double& xx, double& yy,
@@ -214,7 +221,7 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr int PerVector = sizeof(V) / sizeof(TPoint);
     static_assert(Points % (2 * PerVector) == 0 && Points >= 16);
-    constexpr double Offset = Fused ? FusedProductOffset : SplitProductOffset;
+    constexpr double SquaresOffset = Fused ? FusedProductOffset : SplitProductOffset;
     constexpr double ProductsOffset = SplitProductOffset;
     constexpr double SquaresShare = Fused ? 0x1p-5 : SplitProductShare;
     const TDoubleVector squares{xx, yy}, squaresFloor = floors.Squares;
@@ -249,7 +256,7 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
     TMaskVector settled = (FoldLeast(nearest) >= low) & (FoldLargest(farthest) <= high) &
                           (BinadeFloor(squares) == squaresFloor) &
                           (BinadeFloor(products) == productsFloor);
-    settled &= NormalBinade(squaresFloor) & (FoldLargest(squaresOffset) < squaresU * Offset) &
+    settled &= NormalBinade(squaresFloor) & (FoldLargest(squaresOffset) < squaresU * SquaresOffset) &
                SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, SquaresShare, added,
                                               lastSquares);
     settled &= NormalBinade(productsFloor) &

@@ -110,5 +110,71 @@ template <int Points = BlockPoints, class TPoint>
     return true;
 }
 
+// TryScatterPairs for two lists side by side, each centred on its own means: a's dx^2 and dy^2
+// in one pair, b's in another, and both lists' dx dy in a third, so that no lane repeats
+// another. Each chain is checked as in TryScatterPairs.
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool
+TryScatterPairsSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax,
+                          const TCentring& ay, const TCentring& bx, const TCentring& by,
+                          double& aXX, double& aYY, double& aXY, double& bXX, double& bYY,
+                          double& bXY) {
+    using namespace Detail;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double));
+    constexpr double Max = std::numeric_limits<double>::max();
+    const TDoubleVector minusA{ax.Minus, ay.Minus}, minusB{bx.Minus, by.Minus};
+    const TDoubleVector qa0{aXX, aYY}, qb0{bXX, bYY};
+    TDoubleVector qa = qa0, qb = qb0, p{aXY, bXY};
+    TDoubleVector nearestA{Max, Max}, farthestA{0, 0}, nearestB{Max, Max}, farthestB{0, 0};
+    TDoubleVector largestA{0, 0}, largestB{0, 0}, squareErrorA{0, 0}, squareErrorB{0, 0},
+        productError{0, 0}, term{0, 0}, least = Magnitude(p);
+#pragma GCC unroll 2
+    for (int k = 0; k < Points; ++k) {
+        const TDoubleVector va = Load<TDoubleVector>(a + k), vb = Load<TDoubleVector>(b + k);
+        const TDoubleVector ma = Magnitude(va), mb = Magnitude(vb);
+        nearestA = Least(nearestA, ma);
+        farthestA = Largest(farthestA, ma);
+        nearestB = Least(nearestB, mb);
+        farthestB = Largest(farthestB, mb);
+        const TDoubleVector da = va + minusA, db = vb + minusB;
+        const TDoubleVector sa = da * da, qa2 = qa + sa, ea = sa - (qa2 - qa);
+        squareErrorA = Largest(squareErrorA, Magnitude(ea) + sa * 0x1p-52);
+        largestA = Largest(largestA, sa);
+        const TDoubleVector sb = db * db, qb2 = qb + sb, eb = sb - (qb2 - qb);
+        squareErrorB = Largest(squareErrorB, Magnitude(eb) + sb * 0x1p-52);
+        largestB = Largest(largestB, sb);
+        const TDoubleVector products =
+            __builtin_shufflevector(da, db, 0, 2) * __builtin_shufflevector(da, db, 1, 3);
+        const TDoubleVector p2 = p + products, ep = products - (p2 - p);
+        const TDoubleVector size = Magnitude(products);
+        productError = Largest(productError, Magnitude(ep) + size * 0x1p-52);
+        term = Largest(term, size);
+        least = Least(least, Magnitude(p2));
+        qa = qa2;
+        qb = qb2;
+        p = p2;
+    }
+    const TDoubleVector lowA{ax.Low, ay.Low}, highA{ax.High, ay.High};
+    const TDoubleVector lowB{bx.Low, by.Low}, highB{bx.High, by.High};
+    const auto squaresSettled = [](TDoubleVector first, TDoubleVector last, TDoubleVector largest,
+                                   TDoubleVector error) {
+        return (first >= 0x1p-900) & (last <= Max) & (largest <= 0x1p-4 * first) &
+               (error <= Tolerance(first));
+    };
+    if (!Both((nearestA >= lowA) & (farthestA <= highA) & (nearestB >= lowB) &
+              (farthestB <= highB) & squaresSettled(qa0, qa, largestA, squareErrorA) &
+              squaresSettled(qb0, qb, largestB, squareErrorB) & (least >= 0x1p-900) &
+              (Magnitude(p) <= Max) & (term <= 0x1p-4 * least) &
+              (productError <= Tolerance(least))))
+        return false;
+    aXX = qa[0];
+    aYY = qa[1];
+    bXX = qb[0];
+    bYY = qb[1];
+    aXY = p[0];
+    bXY = p[1];
+    return true;
+}
+
 } // namespace KVZStoredSums
 #endif
