@@ -256,7 +256,8 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
     TMaskVector settled = (FoldLeast(nearest) >= low) & (FoldLargest(farthest) <= high) &
                           (BinadeFloor(squares) == squaresFloor) &
                           (BinadeFloor(products) == productsFloor);
-    settled &= NormalBinade(squaresFloor) & (FoldLargest(squaresOffset) < squaresU * SquaresOffset) &
+    settled &= NormalBinade(squaresFloor) &
+               (FoldLargest(squaresOffset) < squaresU * SquaresOffset) &
                SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, SquaresShare, added,
                                               lastSquares);
     settled &= NormalBinade(productsFloor) &
