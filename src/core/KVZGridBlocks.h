@@ -24,18 +24,15 @@
 // least or the largest term (or zero, if nearer), and the rounding of the widened bounds is at
 // most 2u; so every step's premise holds, and Points |t| < 2^E gives |t| < 2^(E - 1). A NaN or
 // an infinity anywhere leaves the last sum not finite, which fails the test of its exponent.
+// The 2^E a block takes come from the sums before the last refused block (TGridFloors), and
+// are checked against its own sums.
 //
-// In vectors V of four lanes on the fused route or two on the split route, holding
-// (x, y, x, y) or (x, y).
+// In vectors V of four lanes (the fused route) or two, holding (x, y, x, y) or (x, y).
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace KVZStoredSums {
 
 namespace Detail {
-
-template <class V> struct TLanes;
-template <> struct TLanes<TDoubleVector> { using Mask = TMaskVector; };
-template <> struct TLanes<TQuad> { using Mask = TQuadMask; };
 
 inline constexpr std::int64_t SignAndExponent = ~((std::int64_t{1} << 52) - 1);
 
