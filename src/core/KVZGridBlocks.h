@@ -100,24 +100,20 @@ template <class V> [[gnu::always_inline]] inline V Seconds(V a, V b) {
 }
 
 // How far a term may lie from its multiple of u, in units u. A sum: the 64-bit rounding
-// g/2 = 2^-12 u. A square on the fused route, whose exact value x x is at hand:
-// d = fma(x, x, -r) is within 2^-54 u (plus 2^-1074, where it is subnormal) of x x - r, and with
-// x x <= 2^-4 2^E its 64-bit rounding is within 2^-16 u of it; so |d| < u (1/2 - 2^-12 - 2^-14)
-// keeps x x rounded to 64 bits, then to g, within u/2 of r. Every product, and the squares on
-// the split route, bound the product's error instead: with |p| <= 2^-12 2^E + u/2 =
-// (2^40 + 2^-1) u, |pe| <= 2^-13 (1 + 2^-40) u and the 64-bit rounding is within 2^-24 u, so
-// |p - r| < u (1/2 - 2^-11) does. (A fused multiply-add on the products' shuffled lanes, which
-// GCC forms lane by lane, cost more than the blocks it saved.)
+// g/2 = 2^-12 u. A product p = x y rounded, of exact value p + pe, whose terms are at most M in
+// magnitude: its 64-bit rounding is within 2^-64 M (1 + 2^-52) of x y, and |pe| <= 2^-53 M
+// (plus 2^-1075 where p is subnormal). On the fused route a square's d = fma(x, x, -r) is
+// x x - r within 2^-53 |d| (plus 2^-1074), and a product's d = p - r leaves out pe. So where
+// fl(max |d| + M F) < u (1/2 - 2^-12 - 2^-20), F = 2^-62 for the squares on the fused route and
+// 2^-52 elsewhere, every term rounded to 64 bits, then to g, lies within u/2 of its r (the
+// rounding of that sum and the terms' tiny errors take less than 2^-50 u). (A fused multiply-add
+// on the products' shuffled lanes, which GCC forms lane by lane, cost more than it saved.)
 inline constexpr double SumOffset = 0.5 - 0x1p-12;
-inline constexpr double FusedProductOffset = 0.5 - 0x1p-12 - 0x1p-14;
-inline constexpr double SplitProductOffset = 0.5 - 0x1p-11;
-inline constexpr double SplitProductShare = 0x1p-12;
-// Each bound, its errors added (in units u; 2^-1073 is below 2^-120 u), stays below u/2.
-static_assert(SumOffset + 0x1p-12 <= 0.5);
-static_assert(FusedProductOffset * (1 + 0x1p-52) + 0x1p-54 + 0x1p-120 + 0x1p-16 * (1 + 0x1p-50) +
-                  0x1p-12 <
-              0.5);
-static_assert(SplitProductOffset + 0x1p-13 * (1 + 0x1p-40) + 0x1p-24 + 0x1p-12 < 0.5);
+inline constexpr double TermOffset = 0.5 - 0x1p-12 - 0x1p-20;
+inline constexpr double FusedErrorShare = 0x1p-62, ErrorShare = 0x1p-52;
+static_assert(FusedErrorShare > 0x1p-64 * (1 + 0x1p-52) &&
+              ErrorShare > 0x1p-53 + 0x1p-64 * (1 + 0x1p-52));
+static_assert(TermOffset * (1 + 0x1p-52) + 0x1p-50 + 0x1p-12 < 0.5);
 
 // One term of a block: r, the multiple of u nearest x y, added to its total, and |t - r| to
 // the largest such offset; x y rounded is returned.
@@ -147,7 +143,7 @@ template <int Points>
 
 // The same for a sum of squares, which only grows: its terms are each at most the block's total
 // added (all of them at least zero) plus u/2, and its sums at most s + added + Points u / 2 + g.
-// added <= Share 2^E bounds its terms as a product's need.
+// added <= 2^-5 2^E keeps every term below 2^(E - 1).
 template <int Points>
 [[gnu::always_inline]] inline TMaskVector
 SquaresKeepTheirBinade(TDoubleVector s, TDoubleVector u, TDoubleVector floor, double share,
@@ -208,8 +204,7 @@ template <class V, int Points = BlockPoints, class TPoint>
 // means (SumStored, then SquareSumStored and ProductSumStored): true, with the three sums, when
 // the block keeps them on their grids and every centring is exact (TCentring). The squares run
 // in V as the points do, the products in V lanes of their own. A sum of squares is checked on
-// its block's total (SquaresKeepTheirBinade): at most 2^-5 2^E, or on the split route
-// SplitProductShare of it; the products' terms at most SplitProductShare of theirs.
+// its block's total (SquaresKeepTheirBinade), which bounds its terms: M = added + u.
 template <bool Fused, class V, int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryScatterOnGrid(const TPoint* points, const TCentring& x,
                                                     const TCentring& y, double& xx, double& yy,
@@ -218,9 +213,7 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr int PerVector = sizeof(V) / sizeof(TPoint);
     static_assert(Points % (2 * PerVector) == 0 && Points >= 16);
-    constexpr double SquaresOffset = Fused ? FusedProductOffset : SplitProductOffset;
-    constexpr double ProductsOffset = SplitProductOffset;
-    constexpr double SquaresShare = Fused ? 0x1p-5 : SplitProductShare;
+    constexpr double SquaresErrorShare = Fused ? FusedErrorShare : ErrorShare;
     const TDoubleVector squares{xx, yy}, squaresFloor = floors.Squares;
     const TDoubleVector products{xy, xy}, productsFloor = floors.Products;
     const V squaresC = Spread<V>(squaresFloor * 1.5), productsC = Spread<V>(productsFloor * 1.5);
@@ -253,14 +246,16 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
     TMaskVector settled = (FoldLeast(nearest) >= low) & (FoldLargest(farthest) <= high) &
                           (BinadeFloor(squares) == squaresFloor) &
                           (BinadeFloor(products) == productsFloor);
-    settled &= NormalBinade(squaresFloor) &
-               (FoldLargest(squaresOffset) < squaresU * SquaresOffset) &
-               SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, SquaresShare, added,
-                                              lastSquares);
-    settled &= NormalBinade(productsFloor) &
-               (Largest(productsOff, Across(productsOff)) < productsU * ProductsOffset) &
-               KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, lastProducts);
-    settled &= Largest(-leastTerm, largestTerm) <= productsFloor * SplitProductShare;
+    settled &=
+        NormalBinade(squaresFloor) &
+        (FoldLargest(squaresOffset) + (added + squaresU) * SquaresErrorShare <
+         squaresU * TermOffset) &
+        SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-5, added, lastSquares);
+    settled &=
+        NormalBinade(productsFloor) &
+        (Largest(productsOff, Across(productsOff)) + Largest(-leastTerm, largestTerm) * ErrorShare <
+         productsU * TermOffset) &
+        KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, lastProducts);
     if (!Both(settled)) {
         floors.Squares = BinadeFloor(squares);
         floors.Products = BinadeFloor(products);

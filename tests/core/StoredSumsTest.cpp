@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -494,12 +495,13 @@ TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
 TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
     using KVZStoredSums::BlockPoints;
     TDraw draw(TestSeed(20261227));
-    for (const bool square : {true, false}) {
+    // Terms up to 2^-4 of the sum, and up to 2^-10, which a grid block of 64 of them can take.
+    for (const auto& [square, high] : {std::pair{true, -2}, {false, -2}, {true, -5}, {false, -5}}) {
         int found = 0;
         for (int i = 0; i < 4000000 && found < 200; ++i) {
             const double start = 1 + draw.Value(-1, -1, 52);
-            const double x = 1 + draw.Value(-4, -2, 53),
-                         y = square ? 1 : 1 + draw.Value(-4, -2, 53);
+            const double x = 1 + draw.Value(high - 2, high, 53),
+                         y = square ? 1 : 1 + draw.Value(high - 2, high, 53);
             const double dx = x - 1, dy = y - 1; // exact
             const bool tipped = square
                                     ? !SameBits(SquareSumStored(start, dx), start + dx * dx)
