@@ -350,6 +350,28 @@ describe("the same pixels as the core natively", () => {
     }
   });
 
+  // Two pages of one origin pressed at once, each with its worker: a reply reaches its own page
+  // alone, by broadcast channel or, where the browser has none, by the worker's messages.
+  test("two pages pressed at once, each with its own pictures", async () => {
+    const presses = ["trace", "acp", "afd"];
+    const texts = [{ eNbPoints: "20000" }, { eNbPoints: "300", eX2: "300" }];
+    const expected = texts.map((own) => Native({ texts: own, presses }).rgba);
+    for (const prepare of [null, () => { delete window.BroadcastChannel; }]) {
+      const pages = [(await Open({ prepare })).page, (await Open({ prepare })).page];
+      await Promise.all(pages.map((page, i) => SetTexts(page, texts[i])));
+      for (const [count, press] of presses.entries()) {
+        await Promise.all(pages.map((page) => page.evaluate((id) => document.getElementById(id).click(), ButtonOf[press])));
+        for (const page of pages)
+          await page.waitForFunction((done) => window.DemoBivista.Presses > done, { polling: 20 }, count);
+      }
+      for (const [i, page] of pages.entries()) {
+        AssertSamePicture(await CanvasRgba(page), expected[i]);
+        assert.deepEqual(await page.evaluate(() => window.DemoBivista.Log), ["ButtonTrace ok", "ButtonACP ok", "ButtonAFD ok"]);
+        await page.close();
+      }
+    }
+  });
+
   test("on screen, unscaled and square at every zoom, the drawing area its size", async () => {
     const expected = Native({ presses: ["trace", "acp", "afd"] }).rgba;
     for (const ratio of [1, 1.25, 1.5, 1.75, 2, 3]) {
