@@ -914,8 +914,12 @@ describe("timings", () => {
   // Medians and minimums of the milliseconds from the click to the picture, reported beside the
   // native core's (on a shared machine the minimum is the figure least moved by other work);
   // the bounds here only catch a page that hangs. With KVZ_WEB_NATIVE_BENCH, every press at
-  // 10^6 points is paired with the same press run natively right after it, so that both meet
-  // the same load from the machine's other work, and the ratio is the median of the pairs' ratios.
+  // 10^6 points sits between two runs of the same press natively and is divided by their mean,
+  // so that both sides meet the same load from the machine's other work, which changes its
+  // speed over seconds (the native ACP went from 4.8 to 8 ms and back); the ratio is the median
+  // of the presses' ratios. Each button is pressed once untimed first, as the native benchmark
+  // runs its press before it times it: the first press at a size grows the module's memory and
+  // touches its pages, which a user meets once, not at each press.
   const timings = {};
   after(() => {
     if (process.env.KVZ_WEB_TIMINGS)
@@ -939,13 +943,19 @@ describe("timings", () => {
     const fromClick = [];
     const fromHandler = [];
     const ratios = [];
+    assert.equal((await Click(page, id)).Succeeded, true, `${id} failed`);
+    const native = paired && NativeBench ? () => NativeMilliseconds(name, points) : null;
+    let before = native?.();
     for (let i = 0; i < repeats; i++) {
       const result = await Click(page, id);
       assert.equal(result.Succeeded, true, `${id} failed`);
       fromClick.push(result.Milliseconds);
       fromHandler.push(result.HandlerMilliseconds);
-      if (paired && NativeBench)
-        ratios.push(result.Milliseconds / NativeMilliseconds(name, points));
+      if (native) {
+        const after = native();
+        ratios.push((2 * result.Milliseconds) / (before + after));
+        before = after;
+      }
     }
     return {
       Click: Median(fromClick), Handler: Median(fromHandler),
@@ -956,7 +966,7 @@ describe("timings", () => {
 
   for (const { points, repeats, bound } of [
     { points: 1000, repeats: 21, bound: 1000 },
-    { points: 1000000, repeats: 7, bound: 120000 },
+    { points: 1000000, repeats: 9, bound: 120000 },
   ]) {
     test(`Trace, ACP and AFD at ${points} points per cloud`, { timeout: 600000 }, async () => {
       const { page } = await Open();
@@ -970,7 +980,7 @@ describe("timings", () => {
       console.log(`# browser, ${points} points per cloud: ` +
         Object.entries(row).map(([k, v]) => `${k} ${v.Click.toFixed(2)} ms ` +
           `(handler ${v.Handler.toFixed(2)} ms)`).join(", "));
-      const presses = ["trace", "acp", "afd"].flatMap((press) => Array(repeats).fill(press));
+      const presses = ["trace", "acp", "afd"].flatMap((press) => Array(repeats + 1).fill(press));
       AssertSamePicture(await CanvasRgba(page),
         Native({ texts: { eNbPoints: String(points) }, presses }).rgba);
       await page.close();
