@@ -67,6 +67,9 @@ for shot in KVZ_WEB_SCREENSHOT KVZ_WEB_PHONE_SCREENSHOT; do
 done
 (cd tests/web && node --test page.test.mjs)
 
+# "Paired press by press": each press at 10^6 points in the browser, from the click to the picture
+# in the page, over the mean of the same press run natively just before and just after it, after
+# one untimed press of each button (the timings in tests/web/page.test.mjs tell why).
 echo "== timings: browser beside the native core (benchmark), medians (minimums)"
 ./build/src/web/kvz_web_bench --benchmark_format=json --benchmark_repetitions=7 \
   >build-web/native.json 2>/dev/null
