@@ -928,11 +928,13 @@ describe("timings", () => {
 
   const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-  // The native press's milliseconds, the median of a few runs in one process.
+  // The native press's milliseconds, the mean of a few runs in one process after 50 ms of
+  // untimed ones: a new process's first Trace at 10^6 points can take 150 ms faulting its
+  // clouds' pages in, and the benchmark would then report that one run alone.
   function NativeMilliseconds(name, points) {
     const filter = `^BM_Web${name === "Trace" ? "" : "Axis/"}${name}/${points}$`;
     const run = spawnSync(NativeBench, [`--benchmark_filter=${filter}`, "--benchmark_format=json",
-      "--benchmark_min_time=0.1"], { encoding: "utf8" });
+      "--benchmark_min_time=0.1", "--benchmark_min_warmup_time=0.05"], { encoding: "utf8" });
     assert.equal(run.status, 0, run.stderr);
     return JSON.parse(run.stdout).benchmarks[0].real_time;
   }
