@@ -4,6 +4,7 @@
 # beside the native ones.
 #   KVZ_WEB_SCREENSHOT=docs/screenshot-web.png KVZ_WEB_PHONE_SCREENSHOT=docs/screenshot-web-phone.png \
 #     bash scripts/test-web.sh   also takes the screenshots
+#   DEMOBIVISTA_JOBS=4 bash scripts/test-web.sh   builds with 4 jobs (8 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,7 +14,7 @@ command -v npm >/dev/null || bash scripts/install-deps.sh npm
 
 echo "== native reference"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j8 --target kvz_web_reference kvz_web_bench >/dev/null
+cmake --build build -j"${DEMOBIVISTA_JOBS:-8}" --target kvz_web_reference kvz_web_bench >/dev/null
 
 echo "== page"
 site=build-web/site
@@ -34,10 +35,10 @@ echo "== golden record under node"
 if [ -d tests/golden ] && [ -f tests/golden/core.golden ]; then
   acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
   export NODE_PATH=$(dirname "$(dirname "$acorn")") EM_CACHE=$root/build-web/em-cache EM_FROZEN_CACHE=
-  export EMCC_CORES=${EMCC_CORES:-8}
+  export EMCC_CORES=${EMCC_CORES:-${DEMOBIVISTA_JOBS:-8}}
   # Both modules' builds: without and with SIMD.
   for wasm in wasm wasm-simd; do
-    cmake --build build-web/$wasm -j8 --target golden_record >/dev/null
+    cmake --build build-web/$wasm -j"${DEMOBIVISTA_JOBS:-8}" --target golden_record >/dev/null
     node --no-experimental-fetch build-web/$wasm/golden/golden_record.js >build-web/core.golden
     if cmp build-web/core.golden tests/golden/core.golden; then
       echo "  $wasm: identical to tests/golden/core.golden"
@@ -66,6 +67,9 @@ for shot in KVZ_WEB_SCREENSHOT KVZ_WEB_PHONE_SCREENSHOT; do
 done
 (cd tests/web && node --test page.test.mjs)
 
+# "Paired press by press": each press at 10^6 points in the browser, from the click to the picture
+# in the page, over the mean of the same press run natively just before and just after it, after
+# one untimed press of each button (the timings in tests/web/page.test.mjs tell why).
 echo "== timings: browser beside the native core (benchmark), medians (minimums)"
 ./build/src/web/kvz_web_bench --benchmark_format=json --benchmark_repetitions=7 \
   >build-web/native.json 2>/dev/null

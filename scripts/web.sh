@@ -23,16 +23,16 @@ acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
 export NODE_PATH=$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}
 # Debian freezes its own cache; ours is writable, so the system libraries get built once.
 export EM_CACHE=$root/build-web/em-cache EM_FROZEN_CACHE=
-export EMCC_CORES=${EMCC_CORES:-8}
+export EMCC_CORES=${EMCC_CORES:-${DEMOBIVISTA_JOBS:-8}}
 mkdir -p "$EM_CACHE"
 
 # The module twice: as it is, and with WebAssembly's SIMD for the browsers that have it.
 emcmake cmake -S src/web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release \
   -DDEMOBIVISTA_WERROR="${DEMOBIVISTA_WERROR:-OFF}" >/dev/null
-cmake --build build-web/wasm -j8 --target kvzcore >&2
+cmake --build build-web/wasm -j"${DEMOBIVISTA_JOBS:-8}" --target kvzcore >&2
 emcmake cmake -S src/web -B build-web/wasm-simd -DCMAKE_BUILD_TYPE=Release \
   -DDEMOBIVISTA_WEB_SIMD=ON -DDEMOBIVISTA_WERROR="${DEMOBIVISTA_WERROR:-OFF}" >/dev/null
-cmake --build build-web/wasm-simd -j8 --target kvzcore >&2
+cmake --build build-web/wasm-simd -j"${DEMOBIVISTA_JOBS:-8}" --target kvzcore >&2
 
 mkdir -p "$site"
 cp web/index.html web/style.css web/demobivista.js web/kvzengine.js web/kvzworker.js \

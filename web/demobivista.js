@@ -78,14 +78,18 @@ function WorkerCore(module) {
   }
   const waiting = new Map();
   let next = 0;
-  worker.addEventListener("message", ({ data }) => {
+  const Receive = ({ data }) => {
     const { resolve, reject } = waiting.get(data.Id);
     waiting.delete(data.Id);
     if (data.Failure !== undefined)
       reject(new Error(data.Failure));
     else
       resolve(data.Reply);
-  });
+  };
+  worker.addEventListener("message", Receive);
+  // The replies' channel, named for this page alone: the page's other tabs have their own.
+  const channel = ReplyChannel();
+  channel?.addEventListener("message", Receive);
   worker.addEventListener("error", (event) => {
     event.preventDefault();
     for (const { reject } of waiting.values())
@@ -99,12 +103,20 @@ function WorkerCore(module) {
   });
   return {
     Thread: "worker",
-    Start: () => Ask({ Kind: "Start", Module: module }),
+    Start: () => Ask({ Kind: "Start", Module: module, Channel: channel?.name }),
     Create: (seed) => Ask({ Kind: "Create", Seed: seed }),
     Press: (button, texts, separator) =>
       Ask({ Kind: "Press", Button: button, Texts: texts, Separator: separator }),
     WarmUp: () => Ask({ Kind: "WarmUp" }),
   };
+}
+
+// A broadcast channel of a name drawn at random, null where the browser has none.
+function ReplyChannel() {
+  if (typeof BroadcastChannel !== "function")
+    return null;
+  const words = crypto.getRandomValues(new Uint32Array(4));
+  return new BroadcastChannel(`demobivista-${Array.from(words, (word) => word.toString(36)).join("-")}`);
 }
 
 // The core on the page's own thread, with the same calls.
@@ -127,11 +139,28 @@ function PageCore(module) {
   };
 }
 
+// The picture shown, to which each reply's changed runs apply; only the rows they span are
+// drawn again.
+let Shown = null;
+
 function Paint(picture) {
   if (!picture)
     return;
-  const bytes = new Uint8ClampedArray(picture.Pixels);
-  Context.putImageData(new ImageData(bytes, picture.Width, picture.Height), 0, 0);
+  if (Shown?.width !== picture.Width || Shown?.height !== picture.Height)
+    Shown = new ImageData(picture.Width, picture.Height);
+  const spans = new Int32Array(picture.Spans);
+  if (spans.length === 0)
+    return;
+  const words = new Uint32Array(Shown.data.buffer);
+  const pixels = new Uint32Array(picture.Pixels);
+  for (let i = 0, at = 0; i < spans.length; i += 3) {
+    const begin = spans[i] * picture.Width + spans[i + 1];
+    const length = spans[i + 2] - spans[i + 1] + 1;
+    words.set(pixels.subarray(at, at + length), begin);
+    at += length;
+  }
+  const top = spans[0], bottom = spans[spans.length - 3];
+  Context.putImageData(Shown, 0, 0, 0, top, picture.Width, bottom - top + 1);
 }
 
 // One bitmap pixel covers a whole number of device pixels at any zoom, and the drawing area

@@ -22,14 +22,50 @@ export async function StartEngine(moduleUrl) {
     return Decoder.decode(Core.HEAPU8.subarray(start, start + Core._KVZWebMessageLength()));
   }
 
-  // The picture as a copy of its RGBA bytes, null when there is none.
+  // The picture the page shows, as RGBA words, to which each reply's changes apply.
+  let Shown = null;
+  let ShownWidth = 0;
+
+  // The picture's changes since the one shown, null when there is none: for each row that
+  // changed, its number and the first and last columns changed (Spans), and the RGBA bytes of
+  // those runs one after the other (Pixels). An analysis adds a segment, a few pixels a row.
   function Picture() {
     const width = Core._KVZWebWidth();
     const height = Core._KVZWebHeight();
     if (width <= 0 || height <= 0)
       return null;
     const start = Core._KVZWebPixels();
-    return { Width: width, Height: height, Pixels: Core.HEAPU8.slice(start, start + width * height * 4).buffer };
+    const words = new Uint32Array(Core.HEAPU8.buffer, start, width * height);
+    const whole = !Shown || ShownWidth !== width || Shown.length !== words.length;
+    if (whole) {
+      Shown = new Uint32Array(words.length);
+      ShownWidth = width;
+    }
+    const spans = [];
+    let count = 0;
+    for (let y = 0, row = 0; y < height; y++, row += width) {
+      let first = 0;
+      let last = width - 1;
+      if (!whole) {
+        while (first < width && words[row + first] === Shown[row + first])
+          first++;
+        if (first === width)
+          continue;
+        while (words[row + last] === Shown[row + last])
+          last--;
+      }
+      spans.push(y, first, last);
+      count += last - first + 1;
+    }
+    const pixels = new Uint32Array(count);
+    for (let i = 0, at = 0; i < spans.length; i += 3) {
+      const begin = spans[i] * width + spans[i + 1], end = spans[i] * width + spans[i + 2] + 1;
+      const run = words.subarray(begin, end);
+      pixels.set(run, at);
+      Shown.set(run, begin);
+      at += run.length;
+    }
+    return { Width: width, Height: height, Spans: Int32Array.from(spans).buffer, Pixels: pixels.buffer };
   }
 
   function Reply(succeeded) {

@@ -350,6 +350,28 @@ describe("the same pixels as the core natively", () => {
     }
   });
 
+  // Two pages of one origin pressed at once, each with its worker: a reply reaches its own page
+  // alone, by broadcast channel or, where the browser has none, by the worker's messages.
+  test("two pages pressed at once, each with its own pictures", async () => {
+    const presses = ["trace", "acp", "afd"];
+    const texts = [{ eNbPoints: "20000" }, { eNbPoints: "300", eX2: "300" }];
+    const expected = texts.map((own) => Native({ texts: own, presses }).rgba);
+    for (const prepare of [null, () => { delete window.BroadcastChannel; }]) {
+      const pages = [(await Open({ prepare })).page, (await Open({ prepare })).page];
+      await Promise.all(pages.map((page, i) => SetTexts(page, texts[i])));
+      for (const [count, press] of presses.entries()) {
+        await Promise.all(pages.map((page) => page.evaluate((id) => document.getElementById(id).click(), ButtonOf[press])));
+        for (const page of pages)
+          await page.waitForFunction((done) => window.DemoBivista.Presses > done, { polling: 20 }, count);
+      }
+      for (const [i, page] of pages.entries()) {
+        AssertSamePicture(await CanvasRgba(page), expected[i]);
+        assert.deepEqual(await page.evaluate(() => window.DemoBivista.Log), ["ButtonTrace ok", "ButtonACP ok", "ButtonAFD ok"]);
+        await page.close();
+      }
+    }
+  });
+
   test("on screen, unscaled and square at every zoom, the drawing area its size", async () => {
     const expected = Native({ presses: ["trace", "acp", "afd"] }).rgba;
     for (const ratio of [1, 1.25, 1.5, 1.75, 2, 3]) {
@@ -892,8 +914,12 @@ describe("timings", () => {
   // Medians and minimums of the milliseconds from the click to the picture, reported beside the
   // native core's (on a shared machine the minimum is the figure least moved by other work);
   // the bounds here only catch a page that hangs. With KVZ_WEB_NATIVE_BENCH, every press at
-  // 10^6 points is paired with the same press run natively right after it, so that both meet
-  // the same load from the machine's other work, and the ratio is the median of the pairs' ratios.
+  // 10^6 points sits between two runs of the same press natively and is divided by their mean,
+  // so that both sides meet the same load from the machine's other work, which changes its
+  // speed over seconds (the native ACP went from 4.8 to 8 ms and back); the ratio is the median
+  // of the presses' ratios. Each button is pressed once untimed first, as the native benchmark
+  // runs its press before it times it: the first press at a size grows the module's memory and
+  // touches its pages, which a user meets once, not at each press.
   const timings = {};
   after(() => {
     if (process.env.KVZ_WEB_TIMINGS)
@@ -902,11 +928,13 @@ describe("timings", () => {
 
   const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-  // The native press's milliseconds, the median of a few runs in one process.
+  // The native press's milliseconds, the mean of a few runs in one process after 50 ms of
+  // untimed ones: a new process's first Trace at 10^6 points can take 150 ms faulting its
+  // clouds' pages in, and the benchmark would then report that one run alone.
   function NativeMilliseconds(name, points) {
     const filter = `^BM_Web${name === "Trace" ? "" : "Axis/"}${name}/${points}$`;
     const run = spawnSync(NativeBench, [`--benchmark_filter=${filter}`, "--benchmark_format=json",
-      "--benchmark_min_time=0.1"], { encoding: "utf8" });
+      "--benchmark_min_time=0.1", "--benchmark_min_warmup_time=0.05"], { encoding: "utf8" });
     assert.equal(run.status, 0, run.stderr);
     return JSON.parse(run.stdout).benchmarks[0].real_time;
   }
@@ -917,13 +945,19 @@ describe("timings", () => {
     const fromClick = [];
     const fromHandler = [];
     const ratios = [];
+    assert.equal((await Click(page, id)).Succeeded, true, `${id} failed`);
+    const native = paired && NativeBench ? () => NativeMilliseconds(name, points) : null;
+    let before = native?.();
     for (let i = 0; i < repeats; i++) {
       const result = await Click(page, id);
       assert.equal(result.Succeeded, true, `${id} failed`);
       fromClick.push(result.Milliseconds);
       fromHandler.push(result.HandlerMilliseconds);
-      if (paired && NativeBench)
-        ratios.push(result.Milliseconds / NativeMilliseconds(name, points));
+      if (native) {
+        const after = native();
+        ratios.push((2 * result.Milliseconds) / (before + after));
+        before = after;
+      }
     }
     return {
       Click: Median(fromClick), Handler: Median(fromHandler),
@@ -934,7 +968,7 @@ describe("timings", () => {
 
   for (const { points, repeats, bound } of [
     { points: 1000, repeats: 21, bound: 1000 },
-    { points: 1000000, repeats: 7, bound: 120000 },
+    { points: 1000000, repeats: 9, bound: 120000 },
   ]) {
     test(`Trace, ACP and AFD at ${points} points per cloud`, { timeout: 600000 }, async () => {
       const { page } = await Open();
@@ -948,7 +982,7 @@ describe("timings", () => {
       console.log(`# browser, ${points} points per cloud: ` +
         Object.entries(row).map(([k, v]) => `${k} ${v.Click.toFixed(2)} ms ` +
           `(handler ${v.Handler.toFixed(2)} ms)`).join(", "));
-      const presses = ["trace", "acp", "afd"].flatMap((press) => Array(repeats).fill(press));
+      const presses = ["trace", "acp", "afd"].flatMap((press) => Array(repeats + 1).fill(press));
       AssertSamePicture(await CanvasRgba(page),
         Native({ texts: { eNbPoints: String(points) }, presses }).rgba);
       await page.close();
