@@ -13,7 +13,6 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
-#include <type_traits>
 
 // Both analyses read the clouds' points twice, once for the sums and once for the centred
 // values and their products, instead of copying them into 2 x N matrices: each centred value is
@@ -76,11 +75,7 @@ DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t fir
 }
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-// The route's vectors: fours on the fused route, pairs on the split one.
-template <bool Fused>
-using TBlockVector = std::conditional_t<Fused, KVZStoredSums::Detail::TQuad, TDoubleVector>;
-
-// A block's sums in the route's vectors.
+// A block's sums in the route's vectors: fours on the fused route, pairs on the split one.
 template <bool Fused, int Points>
 DEMOBIVISTA_PASS bool TryCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY) {
@@ -126,15 +121,16 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         // On the fused route, blocks on the sums' grids first, each refused one in blocks with a
         // chain of sums. (In WebAssembly's pairs the grids were slower than the chains.)
-        KVZStoredSums::TGridFloors floors;
-        for (; Fused && last - first >= KVZStoredSums::GridPoints;
-             first += KVZStoredSums::GridPoints) {
-            if (KVZStoredSums::TryRunningSumsOnGrid<TBlockVector<Fused>, KVZStoredSums::GridPoints>(
-                    &cloud[first], sumX, sumY, floors)) [[likely]]
-                continue;
-            for (std::size_t i = first; i < first + KVZStoredSums::GridPoints;
-                 i += KVZStoredSums::BlockPoints)
-                AddCoordinateBlock<Fused>(cloud, i, sumX, sumY);
+        if constexpr (Fused) {
+            using KVZStoredSums::GridPoints;
+            KVZStoredSums::TGridFloors floors;
+            for (; last - first >= GridPoints; first += GridPoints) {
+                if (KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, GridPoints>(
+                        &cloud[first], sumX, sumY, floors)) [[likely]]
+                    continue;
+                for (std::size_t i = first; i < first + GridPoints; i += KVZStoredSums::BlockPoints)
+                    AddCoordinateBlock<Fused>(cloud, i, sumX, sumY);
+            }
         }
 #endif
         for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
@@ -166,19 +162,21 @@ struct TScatter {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
             // On the fused route, blocks on the sums' grids first, each refused one in blocks
             // with chains of sums.
-            KVZStoredSums::TGridFloors floors;
-            for (; Fused && last - first >= KVZStoredSums::GridPoints;
-                 first += KVZStoredSums::GridPoints) {
-                double xx = Squares[0], yy = Squares[1];
-                if (KVZStoredSums::TryScatterOnGrid<Fused, TBlockVector<Fused>,
-                                                    KVZStoredSums::GridPoints>(
-                        &cloud[first], cx, cy, xx, yy, XY, floors)) [[likely]] {
-                    Squares = TDoublePair{xx, yy};
-                    continue;
+            if constexpr (Fused) {
+                using KVZStoredSums::GridPoints;
+                KVZStoredSums::TGridFloors floors;
+                for (; last - first >= GridPoints; first += GridPoints) {
+                    double xx = Squares[0], yy = Squares[1];
+                    if (KVZStoredSums::TryScatterOnGrid<true, KVZStoredSums::Detail::TQuad,
+                                                        GridPoints>(&cloud[first], cx, cy, xx, yy,
+                                                                    XY, floors)) [[likely]] {
+                        Squares = TDoublePair{xx, yy};
+                        continue;
+                    }
+                    for (std::size_t i = first; i < first + GridPoints;
+                         i += KVZStoredSums::BlockPoints)
+                        AddBlock<Fused>(cloud, i, cx, cy, mx, my);
                 }
-                for (std::size_t i = first; i < first + KVZStoredSums::GridPoints;
-                     i += KVZStoredSums::BlockPoints)
-                    AddBlock<Fused>(cloud, i, cx, cy, mx, my);
             }
 #endif
             for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)

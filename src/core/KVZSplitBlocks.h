@@ -27,6 +27,45 @@ namespace Detail {
     return half - half * 0x1p-10;
 }
 
+// One step of a sum of squares in the blocks below: q + d d rounded, the bound of the step's
+// error, and the largest square.
+[[gnu::always_inline]] inline void PairSquareStep(TDoubleVector d, TDoubleVector& q,
+                                                  TDoubleVector& error, TDoubleVector& largest) {
+    const TDoubleVector squares = d * d, q2 = q + squares, e = squares - (q2 - q);
+    error = Largest(error, Magnitude(e) + squares * 0x1p-52);
+    largest = Largest(largest, squares);
+    q = q2;
+}
+
+// One step of a sum of products: p + x y rounded, the bound of the step's error, the largest
+// term and the least sum.
+[[gnu::always_inline]] inline void PairProductStep(TDoubleVector x, TDoubleVector y,
+                                                   TDoubleVector& p, TDoubleVector& error,
+                                                   TDoubleVector& term, TDoubleVector& least) {
+    const TDoubleVector products = x * y, p2 = p + products, e = products - (p2 - p);
+    const TDoubleVector size = Magnitude(products);
+    error = Largest(error, Magnitude(e) + size * 0x1p-52);
+    term = Largest(term, size);
+    least = Least(least, Magnitude(p2));
+    p = p2;
+}
+
+// The checks of a sum of squares from first to last, and of a sum of products ending on last.
+[[gnu::always_inline]] inline TMaskVector PairSquaresSettled(TDoubleVector first,
+                                                             TDoubleVector last,
+                                                             TDoubleVector largest,
+                                                             TDoubleVector error) {
+    return (first >= 0x1p-900) & (last <= std::numeric_limits<double>::max()) &
+           (largest <= 0x1p-4 * first) & (error <= Tolerance(first));
+}
+[[gnu::always_inline]] inline TMaskVector PairProductsSettled(TDoubleVector least,
+                                                              TDoubleVector last,
+                                                              TDoubleVector term,
+                                                              TDoubleVector error) {
+    return (least >= 0x1p-900) & (Magnitude(last) <= std::numeric_limits<double>::max()) &
+           (term <= 0x1p-4 * least) & (error <= Tolerance(least));
+}
+
 } // namespace Detail
 
 // sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
@@ -85,24 +124,14 @@ template <int Points = BlockPoints, class TPoint>
         const TDoubleVector v = Load<TDoubleVector>(points + k), m = Magnitude(v);
         nearest = Least(nearest, m);
         farthest = Largest(farthest, m);
-        const TDoubleVector d = v + minus, squares = d * d;
-        const TDoubleVector q2 = q + squares, eq = squares - (q2 - q);
-        squareError = Largest(squareError, Magnitude(eq) + squares * 0x1p-52);
-        largest = Largest(largest, squares);
-        const TDoubleVector products = d * __builtin_shufflevector(d, d, 1, 0);
-        const TDoubleVector p2 = p + products, ep = products - (p2 - p);
-        const TDoubleVector size = Magnitude(products);
-        productError = Largest(productError, Magnitude(ep) + size * 0x1p-52);
-        term = Largest(term, size);
-        least = Least(least, Magnitude(p2));
-        q = q2;
-        p = p2;
+        const TDoubleVector d = v + minus;
+        PairSquareStep(d, q, squareError, largest);
+        PairProductStep(d, __builtin_shufflevector(d, d, 1, 0), p, productError, term, least);
     }
     const TDoubleVector low{x.Low, y.Low}, high{x.High, y.High};
-    if (!Both((nearest >= low) & (farthest <= high) & (q0 >= 0x1p-900) & (q <= Max) &
-              (largest <= 0x1p-4 * q0) & (squareError <= Tolerance(q0)) & (least >= 0x1p-900) &
-              (Magnitude(p) <= Max) & (term <= 0x1p-4 * least) &
-              (productError <= Tolerance(least))))
+    if (!Both((nearest >= low) & (farthest <= high) &
+              PairSquaresSettled(q0, q, largest, squareError) &
+              PairProductsSettled(least, p, term, productError)))
         return false;
     xx = q[0];
     yy = q[1];
@@ -137,35 +166,17 @@ TryScatterPairsSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax,
         nearestB = Least(nearestB, mb);
         farthestB = Largest(farthestB, mb);
         const TDoubleVector da = va + minusA, db = vb + minusB;
-        const TDoubleVector sa = da * da, qa2 = qa + sa, ea = sa - (qa2 - qa);
-        squareErrorA = Largest(squareErrorA, Magnitude(ea) + sa * 0x1p-52);
-        largestA = Largest(largestA, sa);
-        const TDoubleVector sb = db * db, qb2 = qb + sb, eb = sb - (qb2 - qb);
-        squareErrorB = Largest(squareErrorB, Magnitude(eb) + sb * 0x1p-52);
-        largestB = Largest(largestB, sb);
-        const TDoubleVector products =
-            __builtin_shufflevector(da, db, 0, 2) * __builtin_shufflevector(da, db, 1, 3);
-        const TDoubleVector p2 = p + products, ep = products - (p2 - p);
-        const TDoubleVector size = Magnitude(products);
-        productError = Largest(productError, Magnitude(ep) + size * 0x1p-52);
-        term = Largest(term, size);
-        least = Least(least, Magnitude(p2));
-        qa = qa2;
-        qb = qb2;
-        p = p2;
+        PairSquareStep(da, qa, squareErrorA, largestA);
+        PairSquareStep(db, qb, squareErrorB, largestB);
+        PairProductStep(__builtin_shufflevector(da, db, 0, 2),
+                        __builtin_shufflevector(da, db, 1, 3), p, productError, term, least);
     }
     const TDoubleVector lowA{ax.Low, ay.Low}, highA{ax.High, ay.High};
     const TDoubleVector lowB{bx.Low, by.Low}, highB{bx.High, by.High};
-    const auto squaresSettled = [](TDoubleVector first, TDoubleVector last, TDoubleVector largest,
-                                   TDoubleVector error) {
-        return (first >= 0x1p-900) & (last <= Max) & (largest <= 0x1p-4 * first) &
-               (error <= Tolerance(first));
-    };
     if (!Both((nearestA >= lowA) & (farthestA <= highA) & (nearestB >= lowB) &
-              (farthestB <= highB) & squaresSettled(qa0, qa, largestA, squareErrorA) &
-              squaresSettled(qb0, qb, largestB, squareErrorB) & (least >= 0x1p-900) &
-              (Magnitude(p) <= Max) & (term <= 0x1p-4 * least) &
-              (productError <= Tolerance(least))))
+              (farthestB <= highB) & PairSquaresSettled(qa0, qa, largestA, squareErrorA) &
+              PairSquaresSettled(qb0, qb, largestB, squareErrorB) &
+              PairProductsSettled(least, p, term, productError)))
         return false;
     aXX = qa[0];
     aYY = qa[1];
