@@ -53,6 +53,13 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
 // (KVZStoredSums.h), and is always inlined into the function of its route, so that the whole
 // pass takes that function's instruction set.
 #define DEMOBIVISTA_PASS [[gnu::always_inline]] inline
+// A block's steps with their fallbacks: in WebAssembly a function of its own, as V8 spilled the
+// block's vectors when the whole pass was one function (ACP twice as slow); elsewhere inlined.
+#ifdef __wasm__
+#define DEMOBIVISTA_BLOCK [[gnu::noinline]]
+#else
+#define DEMOBIVISTA_BLOCK DEMOBIVISTA_PASS
+#endif
 
 // Whether a route takes its points in blocks (KVZStoredSums.h): the fused one, where the machine
 // has vectors, and the split one where the platform says so (DEMOBIVISTA_SPLIT_BLOCKS).
@@ -99,8 +106,8 @@ TryScatterBlock(const TKVZCloud& cloud, std::size_t first, const KVZStoredSums::
 // The same sums over one block, with a chain of sums; where that does not settle, two points at
 // a time, and step by step the two that do not settle.
 template <bool Fused>
-DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
-                                         double& sumY) {
+DEMOBIVISTA_BLOCK void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
+                                          double& sumY) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
     if (TryCoordinateBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, sumX, sumY)) [[likely]]
         return;
@@ -188,10 +195,10 @@ struct TScatter {
     // One block with chains of sums; where that does not settle, two points at a time, and step
     // by step the two that do not settle.
     template <bool Fused>
-    DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
-                                   [[maybe_unused]] const KVZStoredSums::TCentring& cx,
-                                   [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
-                                   double my) {
+    DEMOBIVISTA_BLOCK void AddBlock(const TKVZCloud& cloud, std::size_t first,
+                                    [[maybe_unused]] const KVZStoredSums::TCentring& cx,
+                                    [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
+                                    double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
         if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, cx, cy, xx, yy, XY))
@@ -256,22 +263,15 @@ void Normalise(TKVZMatrix& matrix) {
     matrix.Scale(FloatStore(FloatDivide(1, s)));
 }
 
-// The sums of X and of Y for each cloud: on the fused route a cloud after the other, elsewhere
-// the two clouds' chains side by side. If any sum ends up infinite or NaN they are redone
-// checked, cloud after cloud, so that the fault raised is the first one in that order.
+// The sums of X and of Y for each cloud: on the routes with blocks a cloud after the other,
+// elsewhere the two clouds' chains side by side. If any sum ends up infinite or NaN they are
+// redone checked, cloud after cloud, so that the fault raised is the first one in that order.
 template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                                double& s1x, double& s1y, double& s2x, double& s2y) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     std::size_t common = 0;
-    if constexpr (Blocked<Fused> && !Fused) {
-        // The blocks both clouds have, one of each in turn, whose chains overlap.
-        const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
-        for (; n - common >= KVZStoredSums::BlockPoints; common += KVZStoredSums::BlockPoints) {
-            AddCoordinateBlock<Fused>(cloud1, common, ax, ay);
-            AddCoordinateBlock<Fused>(cloud2, common, bx, by);
-        }
-    } else if constexpr (!Blocked<Fused>) {
+    if constexpr (!Blocked<Fused>) {
         common = std::min(cloud1.Count(), cloud2.Count());
         TRunningPair a{0, 0}, b{0, 0};
         for (std::size_t i = 0; i < common; ++i) {
@@ -332,33 +332,13 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     r.M2x = FloatStore(FloatDivide(r.S2x, n2));
     r.M2y = FloatStore(FloatDivide(r.S2y, n2));
 
-    // The centred values and scatter terms of each cloud: on the fused route a cloud after the
-    // other, elsewhere the two clouds side by side, a block of each in turn or one in each lane.
-    // Every fault from here on is an overflow, so the order between the clouds does not matter.
+    // The centred values and scatter terms of each cloud: on the routes with blocks a cloud after
+    // the other, elsewhere the two clouds side by side, one in each lane. Every fault from here
+    // on is an overflow, so the order between the clouds does not matter.
     if constexpr (Blocked<Fused>) {
         TScatter scatter1, scatter2; // locals, whose chains stay in registers
-        std::size_t first = 0;
-#ifdef DEMOBIVISTA_DOUBLE_VECTORS
-        if constexpr (!Fused) {
-            const std::size_t n = std::min(cloud1.Count(), cloud2.Count());
-            const KVZStoredSums::TCentring c1x(r.M1x), c1y(r.M1y), c2x(r.M2x), c2y(r.M2y);
-            for (; n - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints) {
-                double xx1 = scatter1.Squares[0], yy1 = scatter1.Squares[1];
-                double xx2 = scatter2.Squares[0], yy2 = scatter2.Squares[1];
-                if (KVZStoredSums::TryScatterPairsSideBySide(&cloud1[first], &cloud2[first], c1x,
-                                                             c1y, c2x, c2y, xx1, yy1, scatter1.XY,
-                                                             xx2, yy2, scatter2.XY)) [[likely]] {
-                    scatter1.Squares = TDoublePair{xx1, yy1};
-                    scatter2.Squares = TDoublePair{xx2, yy2};
-                    continue;
-                }
-                scatter1.AddBlock<Fused>(cloud1, first, c1x, c1y, r.M1x, r.M1y);
-                scatter2.AddBlock<Fused>(cloud2, first, c2x, c2y, r.M2x, r.M2y);
-            }
-        }
-#endif
-        scatter1.Add<Fused>(cloud1, first, cloud1.Count(), r.M1x, r.M1y);
-        scatter2.Add<Fused>(cloud2, first, cloud2.Count(), r.M2x, r.M2y);
+        scatter1.Add<Fused>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y);
+        scatter2.Add<Fused>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y);
         r.Scatter1 = scatter1;
         r.Scatter2 = scatter2;
         return;

@@ -15,42 +15,21 @@ namespace Detail {
 
 // How far from its sum s2 a step's exact value w may lie and still round to s2 in TExtended (to
 // 64 bits, then to double), with every sum of the block at least L >= 2^-900 in magnitude:
-// H (1 - 2^-10), H half the gap below L. The 64-bit values beside s2 on w's side lie 2^-10 h
-// apart, h the half gap there, and the midpoint s2 +- h is one of them: w within h (1 - 2^-11) of
-// s2 lies more than half that spacing from it, and rounds to a 64-bit value within h of s2, then
-// to s2. The gaps between doubles only grow with the magnitude, so h >= H (a power of two,
-// at least 2^-954, which every product below leaves exact).
+// H (1 - 2^-11 - 2^-40), H half the gap below L. The 64-bit values beside s2 on w's side lie
+// 2^-10 h apart, h the half gap there, and the midpoint s2 +- h is one of them: w less than
+// h (1 - 2^-11) from s2 lies more than half that spacing from it, and rounds to a 64-bit value
+// within h of s2, then to s2. The gaps between doubles only grow with the magnitude, so h >= H
+// (a power of two, at least 2^-954, which every product below leaves exact). The 2^-40 H left
+// takes the rounding of the blocks' error bounds, below 2^-52 H + 2^-1073.
 [[gnu::always_inline]] inline TDoubleVector Tolerance(TDoubleVector least) {
     const TDoubleVector below =
         KVZExtendedBits::BitCast<TDoubleVector>(KVZExtendedBits::BitCast<TMaskVector>(least) - 1);
     const TDoubleVector half = (least - below) * 0.5;
-    return half - half * 0x1p-10;
+    return half - half * (0x1p-11 + 0x1p-40);
 }
 
-// One step of a sum of squares in the blocks below: q + d d rounded, the bound of the step's
-// error, and the largest square.
-[[gnu::always_inline]] inline void PairSquareStep(TDoubleVector d, TDoubleVector& q,
-                                                  TDoubleVector& error, TDoubleVector& largest) {
-    const TDoubleVector squares = d * d, q2 = q + squares, e = squares - (q2 - q);
-    error = Largest(error, Magnitude(e) + squares * 0x1p-52);
-    largest = Largest(largest, squares);
-    q = q2;
-}
-
-// One step of a sum of products: p + x y rounded, the bound of the step's error, the largest
-// term and the least sum.
-[[gnu::always_inline]] inline void PairProductStep(TDoubleVector x, TDoubleVector y,
-                                                   TDoubleVector& p, TDoubleVector& error,
-                                                   TDoubleVector& term, TDoubleVector& least) {
-    const TDoubleVector products = x * y, p2 = p + products, e = products - (p2 - p);
-    const TDoubleVector size = Magnitude(products);
-    error = Largest(error, Magnitude(e) + size * 0x1p-52);
-    term = Largest(term, size);
-    least = Least(least, Magnitude(p2));
-    p = p2;
-}
-
-// The checks of a sum of squares from first to last, and of a sum of products ending on last.
+// The checks of a sum of squares from first to last, and of a sum of products ending on last:
+// the least sum of the chain, its largest term and the bound of its steps' errors.
 [[gnu::always_inline]] inline TMaskVector PairSquaresSettled(TDoubleVector first,
                                                              TDoubleVector last,
                                                              TDoubleVector largest,
@@ -97,16 +76,20 @@ template <int Points = BlockPoints, class TPoint>
 
 // The sums of dx^2, dy^2 and dx dy, each followed by the next Points points centred on their
 // means: TryScatterBlock's steps on the split route, without the products' errors. dx^2 and dy^2
-// run in one pair, dx dy in both lanes of another. Let p be a term (a square or a product)
-// rounded, s2 = s + p rounded and e = p - (s2 - s): with |p| <= 2^-4 |s|, e is exact, and the
-// step's exact value w = s2 + e + pe + r, pe the product's error and r its 64-bit rounding:
-// |pe + r| <= 2^-52 |p| (plus 2^-1075 where p is subnormal). So the step settles when
-// fl(|e| + fl(2^-52 |p|)) is within Tolerance(L), L the least sum of its chain: then
-// |w - s2| <= H (1 - 2^-10) (1 + 2^-52) + 2^-1073, below H (1 - 2^-11). A sum of squares only
-// grows, so its first sum is its least; the largest term of a chain against its least sum checks
-// |p| <= 2^-4 |s| for all its steps. The centring is exact when every |x| lies within its bounds
-// (TCentring). A NaN or an infinity in the points, their centred values or their terms leaves a
-// last sum so, which is refused.
+// run in one pair; dx dy runs in another as (dx dy, -dx dy), whose second lane is the first's
+// negation at every step (rounding to nearest is symmetric), so that each lane's greatest and
+// least values give both signs' extremes without taking magnitudes. Let p be a term (a square or
+// a product) rounded, s2 = s + p rounded and e = p - (s2 - s): with |p| <= 2^-4 |s|, e is exact,
+// and the step's exact value w = s2 + e + pe + r, pe the product's error and r its 64-bit
+// rounding: |pe + r| <= 2^-52 |p| (plus 2^-1075 where p is subnormal). So the chain settles when
+// fl(max |e| + fl(2^-52 max |p|)) is within Tolerance(L), L the least sum of the chain: that
+// bounds every step's fl(|e| + fl(2^-52 |p|)), and then |w - s2| <= H (1 - 2^-11 - 2^-40)
+// (1 + 2^-52) + 2^-1073, below H (1 - 2^-11). A sum of squares only grows, so its first sum is its
+// least; for the products, the greater of the least sum and the least negated sum is the least |s|
+// when the chain keeps one sign, and not positive when it does not, which is refused. The largest
+// term of a chain against its least sum checks |p| <= 2^-4 |s| for all its steps. The centring
+// is exact when every |x| lies within its bounds (TCentring). A NaN or an infinity in the
+// points, their centred values or their terms leaves a last sum so, which is refused.
 template <int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryScatterPairs(const TPoint* points, const TCentring& x,
                                                    const TCentring& y, double& xx, double& yy,
@@ -114,76 +97,41 @@ template <int Points = BlockPoints, class TPoint>
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr double Max = std::numeric_limits<double>::max();
-    const TDoubleVector minus{x.Minus, y.Minus};
+    const TDoubleVector minus{x.Minus, y.Minus}, signs{1, -1};
     const TDoubleVector q0{xx, yy};
-    TDoubleVector q = q0, p{xy, xy};
-    TDoubleVector nearest{Max, Max}, farthest{0, 0}, largest{0, 0}, squareError{0, 0},
-        productError{0, 0}, term{0, 0}, least = Magnitude(p);
-#pragma GCC unroll 2
+    TDoubleVector q = q0, p{xy, -xy};
+    TDoubleVector nearest{Max, Max}, farthest{0, 0}, largest{0, 0}, squareHigh{0, 0},
+        squareLow{0, 0}, productError{0, 0}, term{0, 0}, least = p;
     for (int k = 0; k < Points; ++k) {
         const TDoubleVector v = Load<TDoubleVector>(points + k), m = Magnitude(v);
         nearest = Least(nearest, m);
         farthest = Largest(farthest, m);
         const TDoubleVector d = v + minus;
-        PairSquareStep(d, q, squareError, largest);
-        PairProductStep(d, __builtin_shufflevector(d, d, 1, 0), p, productError, term, least);
+        const TDoubleVector squares = d * d, q2 = q + squares, e = squares - (q2 - q);
+        squareHigh = Largest(squareHigh, e);
+        squareLow = Least(squareLow, e);
+        largest = Largest(largest, squares);
+        q = q2;
+        const TDoubleVector products = d * (__builtin_shufflevector(d, d, 1, 0) * signs);
+        const TDoubleVector p2 = p + products, f = products - (p2 - p);
+        productError = Largest(productError, f);
+        term = Largest(term, products);
+        least = Least(least, p2);
+        p = p2;
     }
     const TDoubleVector low{x.Low, y.Low}, high{x.High, y.High};
+    const TDoubleVector squareError = Largest(squareHigh, -squareLow) + largest * 0x1p-52;
+    const TDoubleVector leastSum = Largest(least, Across(least));
+    const TDoubleVector largestTerm = Largest(term, Across(term));
+    // Each lane bounds the errors of one sign.
+    const TDoubleVector error = productError + largestTerm * 0x1p-52;
     if (!Both((nearest >= low) & (farthest <= high) &
               PairSquaresSettled(q0, q, largest, squareError) &
-              PairProductsSettled(least, p, term, productError)))
+              PairProductsSettled(leastSum, p, largestTerm, error)))
         return false;
     xx = q[0];
     yy = q[1];
     xy = p[0];
-    return true;
-}
-
-// TryScatterPairs for two lists side by side, each centred on its own means: a's dx^2 and dy^2
-// in one pair, b's in another, and both lists' dx dy in a third, so that no lane repeats
-// another. Each chain is checked as in TryScatterPairs.
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool
-TryScatterPairsSideBySide(const TPoint* a, const TPoint* b, const TCentring& ax,
-                          const TCentring& ay, const TCentring& bx, const TCentring& by,
-                          double& aXX, double& aYY, double& aXY, double& bXX, double& bYY,
-                          double& bXY) {
-    using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    constexpr double Max = std::numeric_limits<double>::max();
-    const TDoubleVector minusA{ax.Minus, ay.Minus}, minusB{bx.Minus, by.Minus};
-    const TDoubleVector qa0{aXX, aYY}, qb0{bXX, bYY};
-    TDoubleVector qa = qa0, qb = qb0, p{aXY, bXY};
-    TDoubleVector nearestA{Max, Max}, farthestA{0, 0}, nearestB{Max, Max}, farthestB{0, 0};
-    TDoubleVector largestA{0, 0}, largestB{0, 0}, squareErrorA{0, 0}, squareErrorB{0, 0},
-        productError{0, 0}, term{0, 0}, least = Magnitude(p);
-#pragma GCC unroll 2
-    for (int k = 0; k < Points; ++k) {
-        const TDoubleVector va = Load<TDoubleVector>(a + k), vb = Load<TDoubleVector>(b + k);
-        const TDoubleVector ma = Magnitude(va), mb = Magnitude(vb);
-        nearestA = Least(nearestA, ma);
-        farthestA = Largest(farthestA, ma);
-        nearestB = Least(nearestB, mb);
-        farthestB = Largest(farthestB, mb);
-        const TDoubleVector da = va + minusA, db = vb + minusB;
-        PairSquareStep(da, qa, squareErrorA, largestA);
-        PairSquareStep(db, qb, squareErrorB, largestB);
-        PairProductStep(__builtin_shufflevector(da, db, 0, 2),
-                        __builtin_shufflevector(da, db, 1, 3), p, productError, term, least);
-    }
-    const TDoubleVector lowA{ax.Low, ay.Low}, highA{ax.High, ay.High};
-    const TDoubleVector lowB{bx.Low, by.Low}, highB{bx.High, by.High};
-    if (!Both((nearestA >= lowA) & (farthestA <= highA) & (nearestB >= lowB) &
-              (farthestB <= highB) & PairSquaresSettled(qa0, qa, largestA, squareErrorA) &
-              PairSquaresSettled(qb0, qb, largestB, squareErrorB) &
-              PairProductsSettled(least, p, term, productError)))
-        return false;
-    aXX = qa[0];
-    aYY = qa[1];
-    bXX = qb[0];
-    bYY = qb[1];
-    aXY = p[0];
-    bXY = p[1];
     return true;
 }
 

@@ -383,11 +383,12 @@ TGridSettled GridBlock(bool fused, const TPoint2* points, TSums& s, double mx, d
 
 // Both routes' blocks on random blocks whose terms run from 2^-12 of their sums to past the
 // 2^-4 bound, with long and short significands: every settled block gives the steps' bits, and
-// a good share settle.
+// a good share settle (fewer on the split route, which allows for its largest term's error in
+// every step).
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     using KVZStoredSums::BlockPoints;
     TDraw draw(TestSeed(20261226));
-    int settled[2] = {0, 0}, sideBySide = 0;
+    int settled[2] = {0, 0};
     constexpr int Blocks = 20000;
     for (int i = 0; i < Blocks; ++i) {
         const double mx = draw.Value(-3, 3, 53), my = draw.Value(-3, 3, draw.Bits());
@@ -417,26 +418,8 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
                     << (fused ? "fused" : "split") << " block " << i;
             }
         }
-        // The split route's scatter of two lists side by side: this block, and the same points
-        // reversed and centred on other means, (my, mx).
-        TPoint2 reversed[BlockPoints];
-        for (int j = 0; j < BlockPoints; ++j)
-            reversed[j] = points[BlockPoints - 1 - j];
-        const TSums otherStart{0, 0, start.YY, start.XX, -start.XY};
-        const TSums other = Steps(reversed, BlockPoints, otherStart, my, mx);
-        const KVZStoredSums::TCentring ox(my), oy(mx);
-        double r[6] = {start.XX, start.YY, start.XY, start.YY, start.XX, -start.XY};
-        if (KVZStoredSums::TryScatterPairsSideBySide(points, reversed, cx, cy, ox, oy, r[0], r[1],
-                                                     r[2], r[3], r[4], r[5])) {
-            ++sideBySide;
-            ASSERT_TRUE(SameBits(r[0], expected.XX) && SameBits(r[1], expected.YY) &&
-                        SameBits(r[2], expected.XY) && SameBits(r[3], other.XX) &&
-                        SameBits(r[4], other.YY) && SameBits(r[5], other.XY))
-                << "split scatter side by side, block " << i;
-        }
     }
-    EXPECT_GE(sideBySide, Blocks / 20);
-    EXPECT_GE(settled[false], Blocks / 10);
+    EXPECT_GE(settled[false], Blocks / 16);
     EXPECT_GE(settled[true], settled[false]);
 }
 
@@ -500,8 +483,9 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
         int found = 0;
         for (int i = 0; i < 4000000 && found < 200; ++i) {
             const double start = 1 + draw.Value(-1, -1, 52);
+            // Products of both signs, so that the chains' errors take both.
             const double x = 1 + draw.Value(high - 2, high, 53),
-                         y = square ? 1 : 1 + draw.Value(high - 2, high, 53);
+                         y = square ? 1 : 1 + (i % 2 ? 1 : -1) * draw.Value(high - 2, high, 53);
             const double dx = x - 1, dy = y - 1; // exact
             const bool tipped = square
                                     ? !SameBits(SquareSumStored(start, dx), start + dx * dx)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The blocks on the sums' grids, on both routes, against the literal steps over the same points:
-// whatever a block settles must carry the steps' bits.
+// The analyses' blocks, on the sums' grids and with chains of sums, on both routes, against the
+// literal steps over the same points: whatever a block settles must carry the steps' bits.
 
 #include "KVZStoredSums.h"
 #include "LiteralStoredSums.h"
@@ -59,11 +59,24 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
                                          points, cx, cy, got[2], got[3], got[4], floors)
                                    : TryScatterOnGrid<false, TDoubleVector, GridPoints>(
                                          points, cx, cy, got[2], got[3], got[4], floors);
+        double chained[5] = {start[0], start[1], start[2], start[3], start[4]};
+        const bool chainSums = fused
+                                   ? TryRunningSumBlock<GridPoints>(points, chained[0], chained[1])
+                                   : TryRunningSumPairs<GridPoints>(points, chained[0], chained[1]);
+        const bool chainScatter =
+            fused ? TryScatterBlock<GridPoints>(points, cx, cy, chained[2], chained[3], chained[4])
+                  : TryScatterPairs<GridPoints>(points, cx, cy, chained[2], chained[3], chained[4]);
         for (int i = 0; i < 5; ++i) {
-            if ((i < 2 ? sums : scatter) && !Same(got[i], expected[i])) {
+            const char* wrong = nullptr;
+            if ((i < 2 ? sums : scatter) && !Same(got[i], expected[i]))
+                wrong = "grid";
+            else if ((i < 2 ? chainSums : chainScatter) && !Same(chained[i], expected[i]))
+                wrong = "chain";
+            if (wrong) {
                 char text[200];
-                std::snprintf(text, sizeof text, "%s grid block, sum %d from %a: %a, the steps %a",
-                              fused ? "fused" : "split", i, start[i], got[i], expected[i]);
+                std::snprintf(text, sizeof text, "%s %s block, sum %d from %a: %a, the steps %a",
+                              fused ? "fused" : "split", wrong, i, start[i],
+                              std::strcmp(wrong, "grid") == 0 ? got[i] : chained[i], expected[i]);
                 return text;
             }
         }

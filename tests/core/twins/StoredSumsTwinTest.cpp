@@ -167,9 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Families, StoredSumsTwin, ::testing::ValuesIn(Families)
                          [](const auto& row) { return std::string(row.param.Name); });
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-// The blocks on the sums' grids, on blocks aimed at their checks: sums within a block's growth
-// of a power of two, coordinates a few 64-bit units from half a unit of their sum, terms from
-// far below to past the share a block allows, points of both signs.
+// The blocks on the sums' grids and with chains of sums, on blocks aimed at the grids' checks:
+// sums within a block's growth of a power of two, coordinates a few 64-bit units from half a
+// unit of their sum, terms from far below to past the share a block allows, points of both
+// signs.
 TEST(GridBlocksTwin, SettledBlocksHaveTheLiteralStepsBits) {
     TGenerate g(TestSeed(20261229));
     using GridBlocksDifferenceDetail::TPoint;
