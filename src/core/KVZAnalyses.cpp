@@ -53,8 +53,9 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
 // (KVZStoredSums.h), and is always inlined into the function of its route, so that the whole
 // pass takes that function's instruction set.
 #define DEMOBIVISTA_PASS [[gnu::always_inline]] inline
-// A block's steps with their fallbacks: in WebAssembly a function of its own, as V8 spilled the
-// block's vectors when the whole pass was one function (ACP twice as slow); elsewhere inlined.
+// A run of blocks, and a refused block's smaller steps: in WebAssembly functions of their own, as
+// V8 spilled the blocks' vectors when the whole pass was one function (ACP twice as slow);
+// elsewhere inlined.
 #ifdef __wasm__
 #define DEMOBIVISTA_BLOCK [[gnu::noinline]]
 #else
@@ -103,20 +104,38 @@ TryScatterBlock(const TKVZCloud& cloud, std::size_t first, const KVZStoredSums::
 }
 #endif
 
-// The same sums over one block, with a chain of sums; where that does not settle, two points at
-// a time, and step by step the two that do not settle.
+// The same sums over one block, two points at a time, and step by step the two that do not
+// settle.
 template <bool Fused>
-DEMOBIVISTA_BLOCK void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
+DEMOBIVISTA_BLOCK void AddCoordinatePairs(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                           double& sumY) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-    if (TryCoordinateBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, sumX, sumY)) [[likely]]
-        return;
     for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
         if (!TryCoordinateBlock<Fused, 2>(cloud, i, sumX, sumY))
             AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
 #else
     AddCoordinateSteps(cloud, first, first + KVZStoredSums::BlockPoints, sumX, sumY);
 #endif
+}
+
+// The same sums over one block with a chain of sums, or where that does not settle as above.
+template <bool Fused>
+DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
+                                         double& sumY) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+    if (TryCoordinateBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, sumX, sumY)) [[likely]]
+        return;
+#endif
+    AddCoordinatePairs<Fused>(cloud, first, sumX, sumY);
+}
+
+// The same sums over the whole blocks from first on; the first point after them.
+template <bool Fused>
+DEMOBIVISTA_BLOCK std::size_t AddCoordinateBlocks(const TKVZCloud& cloud, std::size_t first,
+                                                  std::size_t last, double& sumX, double& sumY) {
+    for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
+        AddCoordinateBlock<Fused>(cloud, first, sumX, sumY);
+    return first;
 }
 
 // The same sums unchecked, in blocks where the route takes them; false when one of them is no
@@ -140,8 +159,7 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
             }
         }
 #endif
-        for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-            AddCoordinateBlock<Fused>(cloud, first, sumX, sumY);
+        first = AddCoordinateBlocks<Fused>(cloud, first, last, sumX, sumY);
     }
     AddCoordinateSteps(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
@@ -186,19 +204,17 @@ struct TScatter {
                 }
             }
 #endif
-            for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-                AddBlock<Fused>(cloud, first, cx, cy, mx, my);
+            first = AddBlocks<Fused>(cloud, first, last, cx, cy, mx, my);
         }
         AddSteps<Fused>(cloud, first, last, mx, my);
     }
 
-    // One block with chains of sums; where that does not settle, two points at a time, and step
-    // by step the two that do not settle.
+    // One block with chains of sums, or where that does not settle, as AddPairs.
     template <bool Fused>
-    DEMOBIVISTA_BLOCK void AddBlock(const TKVZCloud& cloud, std::size_t first,
-                                    [[maybe_unused]] const KVZStoredSums::TCentring& cx,
-                                    [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
-                                    double my) {
+    DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
+                                   [[maybe_unused]] const KVZStoredSums::TCentring& cx,
+                                   [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
+                                   double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
         if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, cx, cy, xx, yy, XY))
@@ -206,8 +222,19 @@ struct TScatter {
             Squares = TDoublePair{xx, yy};
             return;
         }
+#endif
+        AddPairs<Fused>(cloud, first, cx, cy, mx, my);
+    }
+
+    // One block two points at a time, and step by step the two that do not settle.
+    template <bool Fused>
+    DEMOBIVISTA_BLOCK void AddPairs(const TKVZCloud& cloud, std::size_t first,
+                                    [[maybe_unused]] const KVZStoredSums::TCentring& cx,
+                                    [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
+                                    double my) {
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
         for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2) {
-            xx = Squares[0], yy = Squares[1];
+            double xx = Squares[0], yy = Squares[1];
             if (TryScatterBlock<Fused, 2>(cloud, i, cx, cy, xx, yy, XY))
                 Squares = TDoublePair{xx, yy};
             else
@@ -216,6 +243,17 @@ struct TScatter {
 #else
         AddSteps<Fused>(cloud, first, first + KVZStoredSums::BlockPoints, mx, my);
 #endif
+    }
+
+    // The whole blocks from first on; the first point after them.
+    template <bool Fused>
+    DEMOBIVISTA_BLOCK std::size_t AddBlocks(const TKVZCloud& cloud, std::size_t first,
+                                            std::size_t last, const KVZStoredSums::TCentring& cx,
+                                            const KVZStoredSums::TCentring& cy, double mx,
+                                            double my) {
+        for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
+            AddBlock<Fused>(cloud, first, cx, cy, mx, my);
+        return first;
     }
 
     template <bool Fused>
