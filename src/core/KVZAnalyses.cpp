@@ -151,11 +151,9 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
             using KVZStoredSums::GridPoints;
             KVZStoredSums::TGridFloors floors;
             for (; last - first >= GridPoints; first += GridPoints) {
-                if (KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, GridPoints>(
-                        &cloud[first], sumX, sumY, floors)) [[likely]]
-                    continue;
-                for (std::size_t i = first; i < first + GridPoints; i += KVZStoredSums::BlockPoints)
-                    AddCoordinateBlock<Fused>(cloud, i, sumX, sumY);
+                if (!KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, GridPoints>(
+                        &cloud[first], sumX, sumY, floors)) [[unlikely]]
+                    AddCoordinateBlocks<Fused>(cloud, first, first + GridPoints, sumX, sumY);
             }
         }
 #endif
@@ -198,9 +196,7 @@ struct TScatter {
                         Squares = TDoublePair{xx, yy};
                         continue;
                     }
-                    for (std::size_t i = first; i < first + GridPoints;
-                         i += KVZStoredSums::BlockPoints)
-                        AddBlock<Fused>(cloud, i, cx, cy, mx, my);
+                    AddBlocks<Fused>(cloud, first, first + GridPoints, cx, cy, mx, my);
                 }
             }
 #endif
@@ -212,9 +208,8 @@ struct TScatter {
     // One block with chains of sums, or where that does not settle, as AddPairs.
     template <bool Fused>
     DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
-                                   [[maybe_unused]] const KVZStoredSums::TCentring& cx,
-                                   [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
-                                   double my) {
+                                   const KVZStoredSums::TCentring& cx,
+                                   const KVZStoredSums::TCentring& cy, double mx, double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
         if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, cx, cy, xx, yy, XY))

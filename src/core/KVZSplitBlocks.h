@@ -28,23 +28,6 @@ namespace Detail {
     return half - half * (0x1p-11 + 0x1p-40);
 }
 
-// The checks of a sum of squares from first to last, and of a sum of products ending on last:
-// the least sum of the chain, its largest term and the bound of its steps' errors.
-[[gnu::always_inline]] inline TMaskVector PairSquaresSettled(TDoubleVector first,
-                                                             TDoubleVector last,
-                                                             TDoubleVector largest,
-                                                             TDoubleVector error) {
-    return (first >= 0x1p-900) & (last <= std::numeric_limits<double>::max()) &
-           (largest <= 0x1p-4 * first) & (error <= Tolerance(first));
-}
-[[gnu::always_inline]] inline TMaskVector PairProductsSettled(TDoubleVector least,
-                                                              TDoubleVector last,
-                                                              TDoubleVector term,
-                                                              TDoubleVector error) {
-    return (least >= 0x1p-900) & (Magnitude(last) <= std::numeric_limits<double>::max()) &
-           (term <= 0x1p-4 * least) & (error <= Tolerance(least));
-}
-
 } // namespace Detail
 
 // sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
@@ -125,9 +108,12 @@ template <int Points = BlockPoints, class TPoint>
     const TDoubleVector largestTerm = Largest(term, Across(term));
     // Each lane bounds the errors of one sign.
     const TDoubleVector error = productError + largestTerm * 0x1p-52;
-    if (!Both((nearest >= low) & (farthest <= high) &
-              PairSquaresSettled(q0, q, largest, squareError) &
-              PairProductsSettled(leastSum, p, largestTerm, error)))
+    const TMaskVector squaresSettled =
+        (q0 >= 0x1p-900) & (q <= Max) & (largest <= 0x1p-4 * q0) & (squareError <= Tolerance(q0));
+    const TMaskVector productsSettled = (leastSum >= 0x1p-900) & (Magnitude(p) <= Max) &
+                                        (largestTerm <= 0x1p-4 * leastSum) &
+                                        (error <= Tolerance(leastSum));
+    if (!Both((nearest >= low) & (farthest <= high) & squaresSettled & productsSettled))
         return false;
     xx = q[0];
     yy = q[1];
