@@ -78,7 +78,10 @@ function WorkerCore(module) {
   }
   const waiting = new Map();
   let next = 0;
+  // A reply comes twice where the worker has the channel too: the first one is taken.
   const Receive = ({ data }) => {
+    if (!waiting.has(data.Id))
+      return;
     const { resolve, reject } = waiting.get(data.Id);
     waiting.delete(data.Id);
     if (data.Failure !== undefined)

@@ -1,20 +1,20 @@
 // The core off the page's thread: one request at a time, answered in the order received.
 // { Kind: "Start", Module, Channel } loads the module; "Create", "Press" and "WarmUp" then run
-// on it. Replies go by the broadcast channel of that name where there is one: Chromium holds a
-// worker's messages back after a click until its next frame, about 8 ms on average, but lets a
-// channel's through.
+// on it. Each reply goes twice where there is a broadcast channel of that name, by the channel
+// and by the worker's own messages, and the page takes whichever comes first: after a click
+// Chromium holds a worker's messages back until its next frame (about 8 ms on average after a
+// short press), but the channel's way through the browser takes a millisecond more than the
+// worker's messages once that frame is past (a press of 10 ms or more).
 import { StartEngine } from "./kvzengine.js";
 
 let Engine = null;
 let Pending = Promise.resolve();
 let Replies = null;
 
-// A picture crosses a channel as a copy; the worker's own messages take it over instead.
+// The channel's copy is made first: the worker's own messages then take the picture over.
 function Send(message, transfer) {
-  if (Replies)
-    Replies.postMessage(message);
-  else
-    self.postMessage(message, transfer);
+  Replies?.postMessage(message);
+  self.postMessage(message, transfer);
 }
 
 function Answer(request) {
