@@ -28,29 +28,42 @@ namespace Detail {
     return half - half * (0x1p-11 + 0x1p-40);
 }
 
+// A lower bound of every |s_k| along a chain of Points sums of doubles from s0, each term at
+// most largest in magnitude: |s_k| >= (|s_{k-1}| - largest) (1 - 2^-53), so every |s_k| >=
+// (|s0| - Points largest) (1 - 2^-48) while that is positive, which the value returned is
+// below (its two roundings take less than 2^-52). Not positive when the chain may reach zero.
+template <int Points>
+[[gnu::always_inline]] inline TDoubleVector LeastAlong(TDoubleVector s0, TDoubleVector largest) {
+    return (Magnitude(s0) - largest * Points) * (1 - 0x1p-40);
+}
+
 } // namespace Detail
 
 // sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
-// with both sums, when every step is settled. Each sum of doubles s2 = s + b leaves its error e
-// exactly (TwoSum), and s2 + e is the step's exact value: with every sum of the block, the first
-// included, at least L >= 2^-900 in magnitude, each step rounds to s2 when |e| is within
-// Tolerance(L). A NaN or an infinity anywhere leaves the last sums so, which are refused.
+// with both sums, when every step is settled. Each sum of doubles s2 = s + b with |s| >= |b|
+// leaves its error e = b - (s2 - s) exact (Dekker's fast sum), and s2 + e is the step's exact
+// value: with every sum of the block, the first included, at least L >= 2^-900 in magnitude,
+// each step rounds to s2 when |e| is within Tolerance(L). L is the bound LeastAlong gives from
+// the largest |b|, and at least that |b|, so that every step's premise holds. A NaN or an
+// infinity anywhere leaves the last sums so, which are refused.
 template <int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryRunningSumPairs(const TPoint* points, double& sumX,
                                                       double& sumY) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    TDoubleVector s{sumX, sumY};
-    TDoubleVector least = Magnitude(s), error{0, 0};
+    const TDoubleVector s0{sumX, sumY};
+    TDoubleVector s = s0, error{0, 0}, largest{0, 0};
 #pragma GCC unroll 16
     for (int k = 0; k < Points; ++k) {
-        const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b, b1 = s2 - s;
-        error = Largest(error, Magnitude((s - (s2 - b1)) + (b - b1)));
-        least = Least(least, Magnitude(s2));
+        const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b;
+        error = Largest(error, Magnitude(b - (s2 - s)));
+        largest = Largest(largest, Magnitude(b));
         s = s2;
     }
     constexpr double Max = std::numeric_limits<double>::max();
-    if (!Both((least >= 0x1p-900) & (Magnitude(s) <= Max) & (error <= Tolerance(least))))
+    const TDoubleVector least = LeastAlong<Points>(s0, largest);
+    if (!Both((least >= 0x1p-900) & (least >= largest) & (Magnitude(s) <= Max) &
+              (error <= Tolerance(least))))
         return false;
     sumX = s[0];
     sumY = s[1];
@@ -68,9 +81,9 @@ template <int Points = BlockPoints, class TPoint>
 // fl(max |e| + fl(2^-52 max |p|)) is within Tolerance(L), L the least sum of the chain: that
 // bounds every step's fl(|e| + fl(2^-52 |p|)), and then |w - s2| <= H (1 - 2^-11 - 2^-40)
 // (1 + 2^-52) + 2^-1073, below H (1 - 2^-11). A sum of squares only grows, so its first sum is its
-// least; for the products, the greater of the least sum and the least negated sum is the least |s|
-// when the chain keeps one sign, and not positive when it does not, which is refused. The largest
-// term of a chain against its least sum checks |p| <= 2^-4 |s| for all its steps. The centring
+// least; for the products, L is the bound LeastAlong gives from the largest |p|, which keeps the
+// chain away from zero. The largest term of a chain against L checks |p| <= 2^-4 |s| for all its
+// steps. The centring
 // is exact when every |x| lies within its bounds (TCentring). A NaN or an infinity in the
 // points, their centred values or their terms leaves a last sum so, which is refused.
 template <int Points = BlockPoints, class TPoint>
@@ -82,9 +95,10 @@ template <int Points = BlockPoints, class TPoint>
     constexpr double Max = std::numeric_limits<double>::max();
     const TDoubleVector minus{x.Minus, y.Minus}, signs{1, -1};
     const TDoubleVector q0{xx, yy};
-    TDoubleVector q = q0, p{xy, -xy};
+    const TDoubleVector p0{xy, -xy};
+    TDoubleVector q = q0, p = p0;
     TDoubleVector nearest{Max, Max}, farthest{0, 0}, largest{0, 0}, squareHigh{0, 0},
-        squareLow{0, 0}, productError{0, 0}, term{0, 0}, least = p;
+        squareLow{0, 0}, productError{0, 0}, term{0, 0};
     for (int k = 0; k < Points; ++k) {
         const TDoubleVector v = Load<TDoubleVector>(points + k), m = Magnitude(v);
         nearest = Least(nearest, m);
@@ -99,13 +113,12 @@ template <int Points = BlockPoints, class TPoint>
         const TDoubleVector p2 = p + products, f = products - (p2 - p);
         productError = Largest(productError, f);
         term = Largest(term, products);
-        least = Least(least, p2);
         p = p2;
     }
     const TDoubleVector low{x.Low, y.Low}, high{x.High, y.High};
     const TDoubleVector squareError = Largest(squareHigh, -squareLow) + largest * 0x1p-52;
-    const TDoubleVector leastSum = Largest(least, Across(least));
     const TDoubleVector largestTerm = Largest(term, Across(term));
+    const TDoubleVector leastSum = LeastAlong<Points>(p0, largestTerm);
     // Each lane bounds the errors of one sign.
     const TDoubleVector error = productError + largestTerm * 0x1p-52;
     const TMaskVector squaresSettled =

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -226,7 +227,7 @@ TSums Steps(const TPoint2* points, int count, TSums s, double mx, double my) {
 // doubles is not the step in TExtended there), which the route must leave to TExtended.
 TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
     // An odd s, so that a 64-bit rounding onto its midpoint ties to the even neighbour.
-    const double s = 1 + 0x1p-52, h = 0x1p-53;
+    const double s = 2 - 0x1p-5 + 0x1p-52, h = 0x1p-53, down = -(0x1p-5 + 0x1p-52);
     const double withinNear9 = h * (1 - 0x1p-8), withinNear10 = h * (1 - 0x1p-9);
     // Within 2^-11 h of the midpoint: the 64-bit rounding lands on it. Near with a margin of 11
     // or more would let it through.
@@ -384,7 +385,8 @@ TGridSettled GridBlock(bool fused, const TPoint2* points, TSums& s, double mx, d
 // Both routes' blocks on random blocks whose terms run from 2^-12 of their sums to past the
 // 2^-4 bound, with long and short significands: every settled block gives the steps' bits, and
 // a good share settle (fewer on the split route, which allows for its largest term's error in
-// every step).
+// every step, and whose running sums of coordinates must lie further above their terms: many of
+// these start within 16 terms of zero).
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     using KVZStoredSums::BlockPoints;
     TDraw draw(TestSeed(20261226));
@@ -419,42 +421,60 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
             }
         }
     }
-    EXPECT_GE(settled[false], Blocks / 16);
+    EXPECT_GE(settled[false], Blocks / 20);
     EXPECT_GE(settled[true], settled[false]);
 }
 
-// The split route's blocks check each chain against its least sum: a running sum that falls
-// into a lower binade, where the gaps halve, has its steps there checked against those gaps,
+// The split route's blocks check each chain against the least sum its terms allow: a running sum
+// that falls into a lower binade, where the gaps halve, has its steps there checked against
+// those gaps,
 // and a point that is not finite, which the block's extremes may miss, is caught by its sums.
 TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
     using KVZStoredSums::BlockPoints;
-    const double s = 1 + 0x1p-52, h = 0x1p-53;
+    const double h = 0x1p-53, next = h * (1 - 0x1p-11 + 0x1p-23), inside = h * (1 - 0x1p-9);
+    const double down = -(0x1p-5 + 0x1p-52), step = -0x1p-12;
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct TCase {
         const char* Name;
-        double StartX, FirstX, SecondX, Mean;
+        double StartX;
+        std::vector<double> FirstX; // the first points' X, the others' being Mean
+        double Mean;
         bool Settles;
     };
-    // From 2 + 2^-51 down to s, then a step within 2^-11 h of s's midpoint: inside the tolerance
-    // of the first sum's binade, outside that of s's, and wrong as a sum of doubles.
-    const TCase cases[] = {
-        {"next to a midpoint below the first sum", 2 + 0x1p-51, -s, h * (1 - 0x1p-11 + 0x1p-23), 0,
-         false},
-        {"within the margin below the first sum", 2 + 0x1p-51, -s, h * (1 - 0x1p-9), 0, true},
-        {"NaN", 0x1p40, nan, 1, 1, false},
-        {"infinity", 0x1p40, inf, 1, 1, false},
-        {"minus infinity", 0x1p40, -inf, 1, 1, false},
-        {"infinity, mean zero", 0x1p40, inf, 0, 0, false},
+    // Down from 2 + 2^-51 in one step, or in fifteen steps from a first sum that fourteen of them
+    // leave above 2, to an s with an odd last bit below 2, then a step within 2^-11 h of
+    // s's midpoint: inside the tolerance of the first sum's binade, outside that of s's, and wrong
+    // as a sum of doubles; or a step well inside both.
+    const double start2 = 2 + 29 * 0x1p-13;
+    std::vector<double> descent(BlockPoints - 2, step);
+    descent.push_back(step - 0x1p-52);
+    const auto then = [](std::vector<double> steps, double last) {
+        steps.push_back(last);
+        return steps;
     };
-    ASSERT_NE(SumInExtended(s, cases[0].SecondX), s + cases[0].SecondX);
+    const TCase cases[] = {
+        {"next to a midpoint below the first sum", 2 + 0x1p-51, {down, next}, 0, false},
+        {"within the margin below the first sum", 2 + 0x1p-51, {down, inside}, 0, true},
+        {"next to a midpoint fifteen steps below", start2, then(descent, next), 0, false},
+        {"within the margin fifteen steps below", start2, then(descent, inside), 0, true},
+        {"NaN", 0x1p40, {nan, 1}, 1, false},
+        {"infinity", 0x1p40, {inf, 1}, 1, false},
+        {"minus infinity", 0x1p40, {-inf, 1}, 1, false},
+        {"infinity, mean zero", 0x1p40, {inf, 0}, 0, false},
+    };
+    for (const double s : {2 + 0x1p-51 + down, start2 + 14 * step + (step - 0x1p-52)}) {
+        ASSERT_LT(s, 2);
+        ASSERT_NE(SumInExtended(s, next), s + next);
+    }
+    ASSERT_GT(start2 + 14 * step, 2);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TPoint2 points[BlockPoints];
         for (TPoint2& p : points)
             p = {c.Mean, 1};
-        points[0].X = c.FirstX;
-        points[1].X = c.SecondX;
+        for (std::size_t k = 0; k < c.FirstX.size(); ++k)
+            points[k].X = c.FirstX[k];
         const TSums start{c.StartX, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
         const TSums expected = Steps(points, BlockPoints, start, c.Mean, 1);
         TSums got = start;
@@ -463,11 +483,11 @@ TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
         if (sums) {
             EXPECT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y));
         }
-        if (std::isfinite(c.FirstX))
+        if (std::isfinite(c.FirstX[0]))
             continue;
         const KVZStoredSums::TCentring cx(c.Mean), cy(1);
         EXPECT_FALSE(KVZStoredSums::TryScatterPairs(points, cx, cy, got.XX, got.YY, got.XY));
-        points[0] = {1, c.FirstX};
+        points[0] = {1, c.FirstX[0]};
         EXPECT_FALSE(KVZStoredSums::TryScatterPairs(points, cy, cx, got.XX, got.YY, got.XY));
     }
 }
