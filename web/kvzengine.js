@@ -22,10 +22,6 @@ export async function StartEngine(moduleUrl) {
     return Decoder.decode(Core.HEAPU8.subarray(start, start + Core._KVZWebMessageLength()));
   }
 
-  // The picture the page shows, as RGBA words, to which each reply's changes apply.
-  let Shown = null;
-  let ShownWidth = 0;
-
   // The picture's changes since the one shown, null when there is none: for each row that
   // changed, its number and the first and last columns changed (Spans), and the RGBA bytes of
   // those runs one after the other (Pixels). An analysis adds a segment, a few pixels a row.
@@ -34,38 +30,14 @@ export async function StartEngine(moduleUrl) {
     const height = Core._KVZWebHeight();
     if (width <= 0 || height <= 0)
       return null;
-    const start = Core._KVZWebPixels();
-    const words = new Uint32Array(Core.HEAPU8.buffer, start, width * height);
-    const whole = !Shown || ShownWidth !== width || Shown.length !== words.length;
-    if (whole) {
-      Shown = new Uint32Array(words.length);
-      ShownWidth = width;
-    }
-    const spans = [];
-    let count = 0;
-    for (let y = 0, row = 0; y < height; y++, row += width) {
-      let first = 0;
-      let last = width - 1;
-      if (!whole) {
-        while (first < width && words[row + first] === Shown[row + first])
-          first++;
-        if (first === width)
-          continue;
-        while (words[row + last] === Shown[row + last])
-          last--;
-      }
-      spans.push(y, first, last);
-      count += last - first + 1;
-    }
-    const pixels = new Uint32Array(count);
-    for (let i = 0, at = 0; i < spans.length; i += 3) {
-      const begin = spans[i] * width + spans[i + 1], end = spans[i] * width + spans[i + 2] + 1;
-      const run = words.subarray(begin, end);
-      pixels.set(run, at);
-      Shown.set(run, begin);
-      at += run.length;
-    }
-    return { Width: width, Height: height, Spans: Int32Array.from(spans).buffer, Pixels: pixels.buffer };
+    const count = Core._KVZWebTakeChanges();
+    const spans = Core.HEAP32.slice(Core._KVZWebSpans() >> 2, (Core._KVZWebSpans() >> 2) + count);
+    let length = 0;
+    for (let i = 0; i < count; i += 3)
+      length += spans[i + 2] - spans[i + 1] + 1;
+    const start = Core._KVZWebChangedPixels();
+    const pixels = Core.HEAPU8.slice(start, start + 4 * length);
+    return { Width: width, Height: height, Spans: spans.buffer, Pixels: pixels.buffer };
   }
 
   function Reply(succeeded) {

@@ -85,4 +85,16 @@ KVZ_EXPORT int KVZWebWidth() {
 KVZ_EXPORT int KVZWebHeight() {
     return Session().Height();
 }
+
+KVZ_EXPORT std::size_t KVZWebTakeChanges() {
+    return Session().TakeChanges().size();
+}
+
+KVZ_EXPORT const std::int32_t* KVZWebSpans() {
+    return Session().Changes().data();
+}
+
+KVZ_EXPORT const std::uint8_t* KVZWebChangedPixels() {
+    return Session().ChangedRgba().data();
+}
 }

@@ -23,4 +23,10 @@ std::size_t KVZWebMessageLength();
 const std::uint8_t* KVZWebPixels();
 int KVZWebWidth();
 int KVZWebHeight();
+// The picture's changes since they were last taken, which this takes: KVZWebSpanCount() ints,
+// for each row that changed its number and its first and last columns (every row the first
+// time); and the R, G, B, A bytes of those runs one after the other. Valid until the next call.
+std::size_t KVZWebTakeChanges();
+const std::int32_t* KVZWebSpans();
+const std::uint8_t* KVZWebChangedPixels();
 }

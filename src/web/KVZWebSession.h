@@ -25,6 +25,12 @@ public:
     const std::string& Message() const { return FMessage; }
     // The bitmap as rows of R, G, B, 255 bytes; empty when there is none.
     const std::vector<std::uint8_t>& Rgba();
+    // The picture's changes since they were last taken: for each row that changed, its number
+    // and its first and last columns changed (every row the first time, and after a change of
+    // size), and ChangedRgba() the R, G, B, 255 bytes of those runs one after the other.
+    const std::vector<std::int32_t>& TakeChanges();
+    const std::vector<std::int32_t>& Changes() const { return Spans; }
+    const std::vector<std::uint8_t>& ChangedRgba() const { return Changed; }
     int Width() const;
     int Height() const;
 
@@ -36,6 +42,10 @@ private:
     std::string Separator = ".";
     std::string FMessage;
     std::vector<std::uint8_t> Pixels;
+    std::vector<std::uint32_t> Taken; // the bitmap's words when its changes were last taken
+    int TakenWidth = 0;
+    std::vector<std::int32_t> Spans;
+    std::vector<std::uint8_t> Changed;
 
     template <class TBody> bool Run(TBody body);
 };

@@ -1,5 +1,5 @@
 // The page's three presses natively, the work the WebAssembly build does in the browser from
-// the click to the picture: the handler and the RGBA copy of the bitmap.
+// the click to the picture: the handler and the picture's changes in RGBA.
 #include "KVZWebSession.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@ void BM_WebTrace(benchmark::State& state) {
     for (auto _ : state) {
         if (!session.Press(TKVZAction::Trace))
             state.SkipWithError(session.Message().c_str());
-        benchmark::DoNotOptimize(session.Rgba().data());
+        benchmark::DoNotOptimize(session.TakeChanges().data());
     }
 }
 
@@ -33,7 +33,7 @@ void BM_WebAxis(benchmark::State& state, TKVZAction action) {
     for (auto _ : state) {
         if (!session.Press(action))
             state.SkipWithError(session.Message().c_str());
-        benchmark::DoNotOptimize(session.Rgba().data());
+        benchmark::DoNotOptimize(session.TakeChanges().data());
     }
 }
 
