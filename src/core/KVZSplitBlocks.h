@@ -53,7 +53,8 @@ template <int Points = BlockPoints, class TPoint>
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     const TDoubleVector s0{sumX, sumY};
     TDoubleVector s = s0, error{0, 0}, largest{0, 0};
-#pragma GCC unroll 16
+    // Four steps a loop: fully unrolled, V8 spilled its loads (10 % slower in Chromium).
+#pragma GCC unroll 4
     for (int k = 0; k < Points; ++k) {
         const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b;
         error = Largest(error, Magnitude(b - (s2 - s)));
