@@ -383,7 +383,13 @@ using TDoublePair = TPlainPair;
 // the scalar steps.
 namespace KVZStoredSums {
 
+#ifdef __wasm__
+// Twice as long in WebAssembly, where the checks at a block's end weigh more against its steps
+// (ACP 5 % faster in Chromium; 64 points, 5 % slower).
+inline constexpr int BlockPoints = 32;
+#else
 inline constexpr int BlockPoints = 16;
+#endif
 // The blocks on the sums' grids (KVZGridBlocks.h), whose checks at the end cost more.
 inline constexpr int GridPoints = 64;
 
