@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The differential tests (every fast path against its literal twin, tests/core/twins) with twenty
-# times the suite's cases, on the x87 build and on the build with the core's own 80-bit type,
-# where the stored sums take their double route everywhere. About two minutes on 8 cores.
+# times the suite's cases, on the x87 build, on the build with the core's own 80-bit type,
+# where the stored sums take their double route everywhere, and on the build whose analyses take
+# WebAssembly's blocks on the split route (without FMA), with the analyses' own tests. About
+# three minutes on 8 cores.
 #   bash scripts/test-twins.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,15 +11,18 @@ bash scripts/install-deps.sh
 jobs="${DEMOBIVISTA_JOBS:-$(nproc)}"
 [ "$jobs" -le 8 ] || jobs=8
 status=0
-for variant in x87 soft; do
+for variant in x87 soft split; do
   folder=build-twins/$variant
-  soft=OFF
+  soft=OFF split=OFF tests='*Twin*'
   [ "$variant" = soft ] && soft=ON
+  [ "$variant" = split ] && split=ON tests='*Twin*:Analyses*:StoredSums*'
   cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release -DDEMOBIVISTA_CORE_ONLY=ON \
-    -DDEMOBIVISTA_SOFT_EXTENDED="$soft" -DDEMOBIVISTA_WERROR="${DEMOBIVISTA_WERROR:-OFF}" >/dev/null
+    -DDEMOBIVISTA_SOFT_EXTENDED="$soft" -DDEMOBIVISTA_SPLIT_BLOCKS="$split" \
+    -DDEMOBIVISTA_WERROR="${DEMOBIVISTA_WERROR:-OFF}" >/dev/null
   cmake --build "$folder" -j"$jobs" --target core_tests >/dev/null
   echo "== $variant"
-  DEMOBIVISTA_DEEP=1 "$folder/tests/core/core_tests" --gtest_filter='*Twin*' --gtest_brief=1 ||
-    status=1
+  run=("$folder/tests/core/core_tests" --gtest_filter="$tests" --gtest_brief=1)
+  [ "$variant" = split ] && run=(env DEMOBIVISTA_NO_FMA=1 "${run[@]}")
+  DEMOBIVISTA_DEEP=1 "${run[@]}" || status=1
 done
 exit "$status"

@@ -72,6 +72,13 @@ template <bool Fused> inline constexpr bool Blocked = Fused;
 template <bool Fused> inline constexpr bool Blocked = false;
 #endif
 
+// What the split route's blocks of sums gather on the points for their scatter (KVZSplitBlocks.h).
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+using KVZStoredSums::TPointRange;
+#else
+struct TPointRange {};
+#endif
+
 // The same sums unchecked, step by step.
 DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t first,
                                          std::size_t last, double& sumX, double& sumY) {
@@ -84,23 +91,32 @@ DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t fir
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 // A block's sums in the route's vectors: fours on the fused route, pairs on the split one.
+// The split route's blocks gather their points' range, whether they settle or not.
 template <bool Fused, int Points>
 DEMOBIVISTA_PASS bool TryCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
-                                         double& sumY) {
+                                         double& sumY, [[maybe_unused]] TPointRange& range) {
     if constexpr (Fused)
         return KVZStoredSums::TryRunningSumBlock<Points>(&cloud[first], sumX, sumY);
     else
-        return KVZStoredSums::TryRunningSumPairs<Points>(&cloud[first], sumX, sumY);
+        return KVZStoredSums::TryRunningSumPairs<Points>(&cloud[first], sumX, sumY, range);
 }
 
 template <bool Fused, int Points>
+DEMOBIVISTA_PASS bool TryCoordinatePair(const TKVZCloud& cloud, std::size_t first, double& sumX,
+                                        double& sumY) {
+    TPointRange unused;
+    return TryCoordinateBlock<Fused, Points>(cloud, first, sumX, sumY, unused);
+}
+
+// Centred: the caller knows that every point's centring is exact (the split route only).
+template <bool Fused, int Points, bool Centred = false>
 DEMOBIVISTA_PASS bool
 TryScatterBlock(const TKVZCloud& cloud, std::size_t first, const KVZStoredSums::TCentring& cx,
                 const KVZStoredSums::TCentring& cy, double& xx, double& yy, double& xy) {
     if constexpr (Fused)
         return KVZStoredSums::TryScatterBlock<Points>(&cloud[first], cx, cy, xx, yy, xy);
     else
-        return KVZStoredSums::TryScatterPairs<Points>(&cloud[first], cx, cy, xx, yy, xy);
+        return KVZStoredSums::TryScatterPairs<Points, Centred>(&cloud[first], cx, cy, xx, yy, xy);
 }
 #endif
 
@@ -111,7 +127,7 @@ DEMOBIVISTA_BLOCK void AddCoordinatePairs(const TKVZCloud& cloud, std::size_t fi
                                           double& sumY) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
     for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
-        if (!TryCoordinateBlock<Fused, 2>(cloud, i, sumX, sumY))
+        if (!TryCoordinatePair<Fused, 2>(cloud, i, sumX, sumY))
             AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
 #else
     AddCoordinateSteps(cloud, first, first + KVZStoredSums::BlockPoints, sumX, sumY);
@@ -121,9 +137,10 @@ DEMOBIVISTA_BLOCK void AddCoordinatePairs(const TKVZCloud& cloud, std::size_t fi
 // The same sums over one block with a chain of sums, or where that does not settle as above.
 template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
-                                         double& sumY) {
+                                         double& sumY, [[maybe_unused]] TPointRange& range) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-    if (TryCoordinateBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, sumX, sumY)) [[likely]]
+    if (TryCoordinateBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, sumX, sumY, range))
+        [[likely]]
         return;
 #endif
     AddCoordinatePairs<Fused>(cloud, first, sumX, sumY);
@@ -132,17 +149,18 @@ DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t fir
 // The same sums over the whole blocks from first on; the first point after them.
 template <bool Fused>
 DEMOBIVISTA_BLOCK std::size_t AddCoordinateBlocks(const TKVZCloud& cloud, std::size_t first,
-                                                  std::size_t last, double& sumX, double& sumY) {
+                                                  std::size_t last, double& sumX, double& sumY,
+                                                  TPointRange& range) {
     for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-        AddCoordinateBlock<Fused>(cloud, first, sumX, sumY);
+        AddCoordinateBlock<Fused>(cloud, first, sumX, sumY, range);
     return first;
 }
 
 // The same sums unchecked, in blocks where the route takes them; false when one of them is no
-// longer finite.
+// longer finite. range gathers the points of the split route's blocks.
 template <bool Fused>
 DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
-                                     double& sumX, double& sumY) {
+                                     double& sumX, double& sumY, TPointRange& range) {
     if constexpr (Blocked<Fused>) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         // On the fused route, blocks on the sums' grids first, each refused one in blocks with a
@@ -153,11 +171,11 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
             for (; last - first >= GridPoints; first += GridPoints) {
                 if (!KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, GridPoints>(
                         &cloud[first], sumX, sumY, floors)) [[unlikely]]
-                    AddCoordinateBlocks<Fused>(cloud, first, first + GridPoints, sumX, sumY);
+                    AddCoordinateBlocks<Fused>(cloud, first, first + GridPoints, sumX, sumY, range);
             }
         }
 #endif
-        first = AddCoordinateBlocks<Fused>(cloud, first, last, sumX, sumY);
+        first = AddCoordinateBlocks<Fused>(cloud, first, last, sumX, sumY, range);
     }
     AddCoordinateSteps(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
@@ -176,10 +194,10 @@ struct TScatter {
     double XY = 0;
 
     // Centres each point on the mean, x - mx as x + (-mx), each coordinate rounded to double,
-    // and adds its terms.
+    // and adds its terms. range holds what the sums' blocks saw of the cloud's points.
     template <bool Fused>
     DEMOBIVISTA_PASS void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last,
-                              double mx, double my) {
+                              double mx, double my, [[maybe_unused]] const TPointRange& range) {
         if constexpr (Blocked<Fused>) {
             const KVZStoredSums::TCentring cx(mx), cy(my);
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
@@ -199,6 +217,13 @@ struct TScatter {
                     AddBlocks<Fused>(cloud, first, first + GridPoints, cx, cy, mx, my);
                 }
             }
+            // Where the sums' blocks saw every point of these blocks within the centrings'
+            // bounds, the blocks need not check them (7 % of the scatter in WebAssembly).
+            if constexpr (!Fused) {
+                const std::size_t whole = last - (last - first) % KVZStoredSums::BlockPoints;
+                if (first == 0 && range.Count >= whole && range.Centres(cx, cy))
+                    first = AddBlocks<Fused, true>(cloud, first, last, cx, cy, mx, my);
+            }
 #endif
             first = AddBlocks<Fused>(cloud, first, last, cx, cy, mx, my);
         }
@@ -206,14 +231,14 @@ struct TScatter {
     }
 
     // One block with chains of sums, or where that does not settle, as AddPairs.
-    template <bool Fused>
+    template <bool Fused, bool Centred>
     DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
                                    const KVZStoredSums::TCentring& cx,
                                    const KVZStoredSums::TCentring& cy, double mx, double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
-        if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, cx, cy, xx, yy, XY))
-            [[likely]] {
+        if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints, Centred>(cloud, first, cx, cy, xx,
+                                                                        yy, XY)) [[likely]] {
             Squares = TDoublePair{xx, yy};
             return;
         }
@@ -240,14 +265,15 @@ struct TScatter {
 #endif
     }
 
-    // The whole blocks from first on; the first point after them.
-    template <bool Fused>
+    // The whole blocks from first on; the first point after them. Centred: every point's
+    // centring is known to be exact.
+    template <bool Fused, bool Centred = false>
     DEMOBIVISTA_BLOCK std::size_t AddBlocks(const TKVZCloud& cloud, std::size_t first,
                                             std::size_t last, const KVZStoredSums::TCentring& cx,
                                             const KVZStoredSums::TCentring& cy, double mx,
                                             double my) {
         for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-            AddBlock<Fused>(cloud, first, cx, cy, mx, my);
+            AddBlock<Fused, Centred>(cloud, first, cx, cy, mx, my);
         return first;
     }
 
@@ -299,9 +325,11 @@ void Normalise(TKVZMatrix& matrix) {
 // The sums of X and of Y for each cloud: on the routes with blocks a cloud after the other,
 // elsewhere the two clouds' chains side by side. If any sum ends up infinite or NaN they are
 // redone checked, cloud after cloud, so that the fault raised is the first one in that order.
+// The ranges gather each cloud's points as AddCoordinates says.
 template <bool Fused>
 DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
-                                               double& s1x, double& s1y, double& s2x, double& s2y) {
+                                               double& s1x, double& s1y, double& s2x, double& s2y,
+                                               TPointRange& range1, TPointRange& range2) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     std::size_t common = 0;
     if constexpr (!Blocked<Fused>) {
@@ -313,8 +341,8 @@ DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TK
         }
         ax = a[0], ay = a[1], bx = b[0], by = b[1];
     }
-    const bool finite1 = AddCoordinates<Fused>(cloud1, common, cloud1.Count(), ax, ay);
-    const bool finite2 = AddCoordinates<Fused>(cloud2, common, cloud2.Count(), bx, by);
+    const bool finite1 = AddCoordinates<Fused>(cloud1, common, cloud1.Count(), ax, ay, range1);
+    const bool finite2 = AddCoordinates<Fused>(cloud2, common, cloud2.Count(), bx, by, range2);
     if (!finite1 || !finite2) {
         ax = ay = bx = by = 0;
         AddCoordinatesChecked(cloud1, ax, ay);
@@ -334,8 +362,9 @@ DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& 
     // The sums run over the pooled points, cloud 1's first: one chain each.
     double sumX = 0;
     double sumY = 0;
-    const bool finite1 = AddCoordinates<Fused>(cloud1, 0, cloud1.Count(), sumX, sumY);
-    if (!finite1 || !AddCoordinates<Fused>(cloud2, 0, cloud2.Count(), sumX, sumY)) {
+    TPointRange range1, range2;
+    const bool finite1 = AddCoordinates<Fused>(cloud1, 0, cloud1.Count(), sumX, sumY, range1);
+    if (!finite1 || !AddCoordinates<Fused>(cloud2, 0, cloud2.Count(), sumX, sumY, range2)) {
         sumX = sumY = 0;
         AddCoordinatesChecked(cloud1, sumX, sumY);
         AddCoordinatesChecked(cloud2, sumX, sumY);
@@ -344,8 +373,8 @@ DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& 
     meanY = FloatStore(FloatDivide(sumY, n));
     // A local scatter keeps its chains in registers from block to block.
     TScatter local;
-    local.Add<Fused>(cloud1, 0, cloud1.Count(), meanX, meanY);
-    local.Add<Fused>(cloud2, 0, cloud2.Count(), meanX, meanY);
+    local.Add<Fused>(cloud1, 0, cloud1.Count(), meanX, meanY, range1);
+    local.Add<Fused>(cloud2, 0, cloud2.Count(), meanX, meanY, range2);
     scatter = local;
 }
 
@@ -359,7 +388,8 @@ struct TDiscriminantSums {
 template <bool Fused>
 DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                          std::int32_t n1, std::int32_t n2, TDiscriminantSums& r) {
-    AddCoordinatesSideBySide<Fused>(cloud1, cloud2, r.S1x, r.S1y, r.S2x, r.S2y);
+    TPointRange range1, range2;
+    AddCoordinatesSideBySide<Fused>(cloud1, cloud2, r.S1x, r.S1y, r.S2x, r.S2y, range1, range2);
     r.M1x = FloatStore(FloatDivide(r.S1x, n1));
     r.M1y = FloatStore(FloatDivide(r.S1y, n1));
     r.M2x = FloatStore(FloatDivide(r.S2x, n2));
@@ -370,8 +400,8 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     // on is an overflow, so the order between the clouds does not matter.
     if constexpr (Blocked<Fused>) {
         TScatter scatter1, scatter2; // locals, whose chains stay in registers
-        scatter1.Add<Fused>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y);
-        scatter2.Add<Fused>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y);
+        scatter1.Add<Fused>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y, range1);
+        scatter2.Add<Fused>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y, range2);
         r.Scatter1 = scatter1;
         r.Scatter2 = scatter2;
         return;
@@ -388,8 +418,8 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     }
     r.Scatter1 = TScatter{{xx[0], yy[0]}, xy[0]};
     r.Scatter2 = TScatter{{xx[1], yy[1]}, xy[1]};
-    r.Scatter1.Add<Fused>(cloud1, common, cloud1.Count(), r.M1x, r.M1y);
-    r.Scatter2.Add<Fused>(cloud2, common, cloud2.Count(), r.M2x, r.M2y);
+    r.Scatter1.Add<Fused>(cloud1, common, cloud1.Count(), r.M1x, r.M1y, range1);
+    r.Scatter2.Add<Fused>(cloud2, common, cloud2.Count(), r.M2x, r.M2y, range2);
 }
 
 // Each pass in two functions: the error-free products by Dekker's split on any processor, and

@@ -43,8 +43,10 @@ typedef double TDoubleVector __attribute__((vector_size(16)));
 #endif
 
 // The analyses' blocks on the split route too, their products' errors bounded instead of
-// formed: in WebAssembly's SIMD, where no step has a fused multiply-add.
-#if defined(DEMOBIVISTA_DOUBLE_VECTORS) && defined(__wasm_simd128__)
+// formed: in WebAssembly's SIMD, where no step has a fused multiply-add, and in the build that
+// tests that route natively (DEMOBIVISTA_FORCE_SPLIT_BLOCKS).
+#if defined(DEMOBIVISTA_DOUBLE_VECTORS) &&                                                         \
+    (defined(__wasm_simd128__) || defined(DEMOBIVISTA_FORCE_SPLIT_BLOCKS))
 #define DEMOBIVISTA_SPLIT_BLOCKS 1
 #endif
 

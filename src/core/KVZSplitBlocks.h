@@ -2,6 +2,7 @@
 
 #include "KVZStoredSums.h"
 
+#include <cstddef>
 #include <limits>
 
 // The analyses' blocks on the split route (KVZStoredSums.h), in vectors of two lanes: each
@@ -39,28 +40,47 @@ template <int Points>
 
 } // namespace Detail
 
+// The least and the largest |x| and |y| of a cloud's first Count points, lane by lane, which
+// the blocks of running sums gather as they go: where these lie within the centrings' bounds
+// (TCentring), the scatter's blocks over those points need not check them again.
+struct TPointRange {
+    TDoubleVector Nearest = TDoubleVector{} + std::numeric_limits<double>::infinity();
+    TDoubleVector Farthest{0, 0};
+    std::size_t Count = 0;
+
+    bool Centres(const TCentring& x, const TCentring& y) const {
+        return Detail::Both((Nearest >= TDoubleVector{x.Low, y.Low}) &
+                            (Farthest <= TDoubleVector{x.High, y.High}));
+    }
+};
+
 // sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
 // with both sums, when every step is settled. Each sum of doubles s2 = s + b with |s| >= |b|
 // leaves its error e = b - (s2 - s) exact (Dekker's fast sum), and s2 + e is the step's exact
 // value: with every sum of the block, the first included, at least L >= 2^-900 in magnitude,
 // each step rounds to s2 when |e| is within Tolerance(L). L is the bound LeastAlong gives from
 // the largest |b|, and at least that |b|, so that every step's premise holds. A NaN or an
-// infinity anywhere leaves the last sums so, which are refused.
+// infinity anywhere leaves the last sums so, which are refused. The points' extremes go to range,
+// whether the block settles or not.
 template <int Points = BlockPoints, class TPoint>
 [[gnu::always_inline]] inline bool TryRunningSumPairs(const TPoint* points, double& sumX,
-                                                      double& sumY) {
+                                                      double& sumY, TPointRange& range) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     const TDoubleVector s0{sumX, sumY};
-    TDoubleVector s = s0, error{0, 0}, largest{0, 0};
+    TDoubleVector s = s0, error{0, 0}, largest{0, 0}, nearest = range.Nearest;
     // Four steps a loop: fully unrolled, V8 spilled its loads (10 % slower in Chromium).
 #pragma GCC unroll 4
     for (int k = 0; k < Points; ++k) {
-        const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b;
+        const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b, m = Magnitude(b);
         error = Largest(error, Magnitude(b - (s2 - s)));
-        largest = Largest(largest, Magnitude(b));
+        largest = Largest(largest, m);
+        nearest = Least(nearest, m);
         s = s2;
     }
+    range.Nearest = nearest;
+    range.Farthest = Largest(range.Farthest, largest);
+    range.Count += Points;
     constexpr double Max = std::numeric_limits<double>::max();
     const TDoubleVector least = LeastAlong<Points>(s0, largest);
     if (!Both((least >= 0x1p-900) & (least >= largest) & (Magnitude(s) <= Max) &
@@ -69,6 +89,13 @@ template <int Points = BlockPoints, class TPoint>
     sumX = s[0];
     sumY = s[1];
     return true;
+}
+
+template <int Points = BlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumPairs(const TPoint* points, double& sumX,
+                                                      double& sumY) {
+    TPointRange unused;
+    return TryRunningSumPairs<Points>(points, sumX, sumY, unused);
 }
 
 // The sums of dx^2, dy^2 and dx dy, each followed by the next Points points centred on their
@@ -84,10 +111,10 @@ template <int Points = BlockPoints, class TPoint>
 // (1 + 2^-52) + 2^-1073, below H (1 - 2^-11). A sum of squares only grows, so its first sum is its
 // least; for the products, L is the bound LeastAlong gives from the largest |p|, which keeps the
 // chain away from zero. The largest term of a chain against L checks |p| <= 2^-4 |s| for all its
-// steps. The centring
-// is exact when every |x| lies within its bounds (TCentring). A NaN or an infinity in the
-// points, their centred values or their terms leaves a last sum so, which is refused.
-template <int Points = BlockPoints, class TPoint>
+// steps. The centring is exact when every |x| lies within its bounds (TCentring), which the block
+// checks unless the caller knows it (Centred). A NaN or an infinity in the points, their centred
+// values or their terms leaves a last sum so, which is refused.
+template <int Points = BlockPoints, bool Centred = false, class TPoint>
 [[gnu::always_inline]] inline bool TryScatterPairs(const TPoint* points, const TCentring& x,
                                                    const TCentring& y, double& xx, double& yy,
                                                    double& xy) {
@@ -101,9 +128,12 @@ template <int Points = BlockPoints, class TPoint>
     TDoubleVector nearest{Max, Max}, farthest{0, 0}, largest{0, 0}, squareHigh{0, 0},
         squareLow{0, 0}, productError{0, 0}, term{0, 0};
     for (int k = 0; k < Points; ++k) {
-        const TDoubleVector v = Load<TDoubleVector>(points + k), m = Magnitude(v);
-        nearest = Least(nearest, m);
-        farthest = Largest(farthest, m);
+        const TDoubleVector v = Load<TDoubleVector>(points + k);
+        if constexpr (!Centred) {
+            const TDoubleVector m = Magnitude(v);
+            nearest = Least(nearest, m);
+            farthest = Largest(farthest, m);
+        }
         const TDoubleVector d = v + minus;
         const TDoubleVector squares = d * d, q2 = q + squares, e = squares - (q2 - q);
         squareHigh = Largest(squareHigh, e);

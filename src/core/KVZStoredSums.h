@@ -383,9 +383,9 @@ using TDoublePair = TPlainPair;
 // the scalar steps.
 namespace KVZStoredSums {
 
-#ifdef __wasm__
-// Twice as long in WebAssembly, where the checks at a block's end weigh more against its steps
-// (ACP 5 % faster in Chromium; 64 points, 5 % slower).
+#ifdef DEMOBIVISTA_SPLIT_BLOCKS
+// Twice as long where the split route takes blocks, in WebAssembly, whose checks at a block's
+// end weigh more against its steps (ACP 5 % faster in Chromium; 64 points, 5 % slower).
 inline constexpr int BlockPoints = 32;
 #else
 inline constexpr int BlockPoints = 16;

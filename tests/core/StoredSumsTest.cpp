@@ -227,7 +227,7 @@ TSums Steps(const TPoint2* points, int count, TSums s, double mx, double my) {
 // doubles is not the step in TExtended there), which the route must leave to TExtended.
 TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
     // An odd s, so that a 64-bit rounding onto its midpoint ties to the even neighbour.
-    const double s = 2 - 0x1p-5 + 0x1p-52, h = 0x1p-53, down = -(0x1p-5 + 0x1p-52);
+    const double s = 1 + 0x1p-52, h = 0x1p-53;
     const double withinNear9 = h * (1 - 0x1p-8), withinNear10 = h * (1 - 0x1p-9);
     // Within 2^-11 h of the midpoint: the 64-bit rounding lands on it. Near with a margin of 11
     // or more would let it through.
@@ -388,7 +388,7 @@ TGridSettled GridBlock(bool fused, const TPoint2* points, TSums& s, double mx, d
 // every step, and whose running sums of coordinates must lie further above their terms: many of
 // these start within 16 terms of zero).
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
-    using KVZStoredSums::BlockPoints;
+    constexpr int BlockPoints = 16; // as natively; the split route's 32 go through the twins
     TDraw draw(TestSeed(20261226));
     int settled[2] = {0, 0};
     constexpr int Blocks = 20000;
@@ -408,10 +408,12 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
         for (const bool fused : {false, true}) {
             TSums got = start;
             const bool done =
-                fused ? KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
-                            KVZStoredSums::TryScatterBlock(points, cx, cy, got.XX, got.YY, got.XY)
-                      : KVZStoredSums::TryRunningSumPairs(points, got.X, got.Y) &&
-                            KVZStoredSums::TryScatterPairs(points, cx, cy, got.XX, got.YY, got.XY);
+                fused ? KVZStoredSums::TryRunningSumBlock<BlockPoints>(points, got.X, got.Y) &&
+                            KVZStoredSums::TryScatterBlock<BlockPoints>(points, cx, cy, got.XX,
+                                                                        got.YY, got.XY)
+                      : KVZStoredSums::TryRunningSumPairs<BlockPoints>(points, got.X, got.Y) &&
+                            KVZStoredSums::TryScatterPairs<BlockPoints>(points, cx, cy, got.XX,
+                                                                        got.YY, got.XY);
             settled[fused] += done;
             if (done) {
                 ASSERT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y) &&
@@ -430,7 +432,7 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
 // those gaps,
 // and a point that is not finite, which the block's extremes may miss, is caught by its sums.
 TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
-    using KVZStoredSums::BlockPoints;
+    constexpr int BlockPoints = 16; // as natively; the split route's 32 go through the twins
     const double h = 0x1p-53, next = h * (1 - 0x1p-11 + 0x1p-23), inside = h * (1 - 0x1p-9);
     const double down = -(0x1p-5 + 0x1p-52), step = -0x1p-12;
     const double inf = std::numeric_limits<double>::infinity();
@@ -478,7 +480,7 @@ TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
         const TSums start{c.StartX, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
         const TSums expected = Steps(points, BlockPoints, start, c.Mean, 1);
         TSums got = start;
-        const bool sums = KVZStoredSums::TryRunningSumPairs(points, got.X, got.Y);
+        const bool sums = KVZStoredSums::TryRunningSumPairs<BlockPoints>(points, got.X, got.Y);
         EXPECT_EQ(sums, c.Settles);
         if (sums) {
             EXPECT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y));
@@ -486,9 +488,11 @@ TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
         if (std::isfinite(c.FirstX[0]))
             continue;
         const KVZStoredSums::TCentring cx(c.Mean), cy(1);
-        EXPECT_FALSE(KVZStoredSums::TryScatterPairs(points, cx, cy, got.XX, got.YY, got.XY));
+        EXPECT_FALSE(
+            KVZStoredSums::TryScatterPairs<BlockPoints>(points, cx, cy, got.XX, got.YY, got.XY));
         points[0] = {1, c.FirstX[0]};
-        EXPECT_FALSE(KVZStoredSums::TryScatterPairs(points, cy, cx, got.XX, got.YY, got.XY));
+        EXPECT_FALSE(
+            KVZStoredSums::TryScatterPairs<BlockPoints>(points, cy, cx, got.XX, got.YY, got.XY));
     }
 }
 

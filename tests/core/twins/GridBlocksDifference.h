@@ -6,9 +6,11 @@
 #include "KVZStoredSums.h"
 #include "LiteralStoredSums.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace GridBlocksDifferenceDetail {
@@ -80,6 +82,30 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
                 return text;
             }
         }
+    }
+    // The split route's sums gather the points' range, which says whether every centring is
+    // exact; where it is, the scatter block that takes it on trust does what the checked one does.
+    double sums[2] = {start[0], start[1]};
+    TPointRange range;
+    TryRunningSumPairs<GridPoints>(points, sums[0], sums[1], range);
+    bool within = true;
+    for (int k = 0; k < GridPoints; ++k)
+        for (const auto& [v, c] : {std::pair{points[k].X, &cx}, std::pair{points[k].Y, &cy}})
+            within = within && std::fabs(v) >= c->Low && std::fabs(v) <= c->High;
+    if (range.Centres(cx, cy) != within)
+        return within ? "the range refuses centrings that are exact"
+                      : "the range lets in a point "
+                        "outside its centring";
+    if (within) {
+        double checked[3] = {start[2], start[3], start[4]},
+               trusted[3] = {start[2], start[3], start[4]};
+        const bool a =
+            TryScatterPairs<GridPoints>(points, cx, cy, checked[0], checked[1], checked[2]);
+        const bool b =
+            TryScatterPairs<GridPoints, true>(points, cx, cy, trusted[0], trusted[1], trusted[2]);
+        if (a != b || !Same(checked[0], trusted[0]) || !Same(checked[1], trusted[1]) ||
+            !Same(checked[2], trusted[2]))
+            return "the scatter block taking the centrings on trust differs";
     }
     return "";
 }
