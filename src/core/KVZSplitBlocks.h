@@ -78,13 +78,15 @@ template <int Points = BlockPoints, class TPoint>
         nearest = Least(nearest, m);
         s = s2;
     }
+    constexpr double Max = std::numeric_limits<double>::max();
+    const TMaskVector finite = Magnitude(s) <= Max;
     range.Nearest = nearest;
     range.Farthest = Largest(range.Farthest, largest);
-    range.Count += Points;
-    constexpr double Max = std::numeric_limits<double>::max();
+    // A NaN or an infinity, which the extremes may pass over, leaves the sums so for good: from
+    // then on the range holds no point.
+    range.Count = Both(finite) ? range.Count + Points : 0;
     const TDoubleVector least = LeastAlong<Points>(s0, largest);
-    if (!Both((least >= 0x1p-900) & (least >= largest) & (Magnitude(s) <= Max) &
-              (error <= Tolerance(least))))
+    if (!Both((least >= 0x1p-900) & (least >= largest) & finite & (error <= Tolerance(least))))
         return false;
     sumX = s[0];
     sumY = s[1];

@@ -85,9 +85,12 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
     }
     // The split route's sums gather the points' range, which says whether every centring is
     // exact; where it is, the scatter block that takes it on trust does what the checked one does.
+    // It holds no point once one is not finite, which leaves the sums so.
     double sums[2] = {start[0], start[1]};
     TPointRange range;
     TryRunningSumPairs<GridPoints>(points, sums[0], sums[1], range);
+    if (range.Count == 0) // a point or a sum not finite
+        return "";
     bool within = true;
     for (int k = 0; k < GridPoints; ++k)
         for (const auto& [v, c] : {std::pair{points[k].X, &cx}, std::pair{points[k].Y, &cy}})
