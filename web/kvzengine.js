@@ -31,7 +31,8 @@ export async function StartEngine(moduleUrl) {
     if (width <= 0 || height <= 0)
       return null;
     const count = Core._KVZWebTakeChanges();
-    const spans = Core.HEAP32.slice(Core._KVZWebSpans() >> 2, (Core._KVZWebSpans() >> 2) + count);
+    const first = Core._KVZWebSpans() >> 2;
+    const spans = Core.HEAP32.slice(first, first + count);
     let length = 0;
     for (let i = 0; i < count; i += 3)
       length += spans[i + 2] - spans[i + 1] + 1;

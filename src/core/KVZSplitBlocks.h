@@ -31,10 +31,12 @@ namespace Detail {
 
 // A lower bound of every |s_k| along a chain of Points sums of doubles from s0, each term at
 // most largest in magnitude: |s_k| >= (|s_{k-1}| - largest) (1 - 2^-53), so every |s_k| >=
-// (|s0| - Points largest) (1 - 2^-48) while that is positive, which the value returned is
-// below (its two roundings take less than 2^-52). Not positive when the chain may reach zero.
+// (|s0| - Points largest) (1 - Points 2^-53) while that is positive, which the value returned
+// is below (Points largest is exact, and the two roundings take less than 2^-52 of it). Not
+// positive when the chain may reach zero.
 template <int Points>
 [[gnu::always_inline]] inline TDoubleVector LeastAlong(TDoubleVector s0, TDoubleVector largest) {
+    static_assert(Points > 0 && Points <= 4096 && (Points & (Points - 1)) == 0);
     return (Magnitude(s0) - largest * Points) * (1 - 0x1p-40);
 }
 
