@@ -75,8 +75,10 @@ template <bool Fused> inline constexpr bool Blocked = false;
 // What the split route's blocks of sums gather on the points for their scatter (KVZSplitBlocks.h).
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 using KVZStoredSums::TPointRange;
+using KVZStoredSums::TTermBounds;
 #else
 struct TPointRange {};
+struct TTermBounds {};
 #endif
 
 // The same sums unchecked, step by step.
@@ -108,15 +110,18 @@ DEMOBIVISTA_PASS bool TryCoordinatePair(const TKVZCloud& cloud, std::size_t firs
     return TryCoordinateBlock<Fused, Points>(cloud, first, sumX, sumY, unused);
 }
 
-// Centred: the caller knows that every point's centring is exact (the split route only).
+// Centred: the caller knows that every point's centring is exact, and bounds on the terms
+// (the split route only).
 template <bool Fused, int Points, bool Centred = false>
-DEMOBIVISTA_PASS bool
-TryScatterBlock(const TKVZCloud& cloud, std::size_t first, const KVZStoredSums::TCentring& cx,
-                const KVZStoredSums::TCentring& cy, double& xx, double& yy, double& xy) {
+DEMOBIVISTA_PASS bool TryScatterBlock(const TKVZCloud& cloud, std::size_t first,
+                                      const KVZStoredSums::TCentring& cx,
+                                      const KVZStoredSums::TCentring& cy, double& xx, double& yy,
+                                      double& xy, [[maybe_unused]] const TTermBounds& known = {}) {
     if constexpr (Fused)
         return KVZStoredSums::TryScatterBlock<Points>(&cloud[first], cx, cy, xx, yy, xy);
     else
-        return KVZStoredSums::TryScatterPairs<Points, Centred>(&cloud[first], cx, cy, xx, yy, xy);
+        return KVZStoredSums::TryScatterPairs<Points, Centred>(&cloud[first], cx, cy, xx, yy, xy,
+                                                               known);
 }
 #endif
 
@@ -222,7 +227,8 @@ struct TScatter {
             if constexpr (!Fused) {
                 const std::size_t whole = last - (last - first) % KVZStoredSums::BlockPoints;
                 if (first == 0 && range.Count >= whole && range.Centres(cx, cy))
-                    first = AddBlocks<Fused, true>(cloud, first, last, cx, cy, mx, my);
+                    first = AddBlocks<Fused, true>(cloud, first, last, cx, cy, mx, my,
+                                                   range.Bounds(cx, cy));
             }
 #endif
             first = AddBlocks<Fused>(cloud, first, last, cx, cy, mx, my);
@@ -234,11 +240,12 @@ struct TScatter {
     template <bool Fused, bool Centred>
     DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
                                    const KVZStoredSums::TCentring& cx,
-                                   const KVZStoredSums::TCentring& cy, double mx, double my) {
+                                   const KVZStoredSums::TCentring& cy, double mx, double my,
+                                   [[maybe_unused]] const TTermBounds& known) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
         if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints, Centred>(cloud, first, cx, cy, xx,
-                                                                        yy, XY)) [[likely]] {
+                                                                        yy, XY, known)) [[likely]] {
             Squares = TDoublePair{xx, yy};
             return;
         }
@@ -266,14 +273,14 @@ struct TScatter {
     }
 
     // The whole blocks from first on; the first point after them. Centred: every point's
-    // centring is known to be exact.
+    // centring is known to be exact, and its terms within known.
     template <bool Fused, bool Centred = false>
     DEMOBIVISTA_BLOCK std::size_t AddBlocks(const TKVZCloud& cloud, std::size_t first,
                                             std::size_t last, const KVZStoredSums::TCentring& cx,
                                             const KVZStoredSums::TCentring& cy, double mx,
-                                            double my) {
+                                            double my, const TTermBounds& known = {}) {
         for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-            AddBlock<Fused, Centred>(cloud, first, cx, cy, mx, my);
+            AddBlock<Fused, Centred>(cloud, first, cx, cy, mx, my, known);
         return first;
     }
 

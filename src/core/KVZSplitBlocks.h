@@ -42,17 +42,38 @@ template <int Points>
 
 } // namespace Detail
 
-// The least and the largest |x| and |y| of a cloud's first Count points, lane by lane, which
-// the blocks of running sums gather as they go: where these lie within the centrings' bounds
-// (TCentring), the scatter's blocks over those points need not check them again.
+// Bounds on the squares and on |dx dy| of points centred exactly, for the scatter's blocks.
+struct TTermBounds {
+    TDoubleVector Squares{0, 0};
+    double Products = 0;
+};
+
+// The least and the largest x and y of a cloud's first Count points, lane by lane, which the
+// blocks of running sums gather as they go. Where every |x| and |y| lies within the centrings'
+// bounds (TCentring), the scatter's blocks over those points need not check them again, and the
+// centred values are exact, so that their extremes bound every term.
 struct TPointRange {
-    TDoubleVector Nearest = TDoubleVector{} + std::numeric_limits<double>::infinity();
-    TDoubleVector Farthest{0, 0};
+    TDoubleVector Lowest = TDoubleVector{} + std::numeric_limits<double>::infinity();
+    TDoubleVector Highest = -Lowest;
     std::size_t Count = 0;
 
     bool Centres(const TCentring& x, const TCentring& y) const {
-        return Detail::Both((Nearest >= TDoubleVector{x.Low, y.Low}) &
-                            (Farthest <= TDoubleVector{x.High, y.High}));
+        using Detail::Largest;
+        // The least |v|: the least v where all are positive, minus the largest where all are
+        // negative, else zero.
+        const TDoubleVector nearest = Largest(Largest(Lowest, -Highest), TDoubleVector{0, 0});
+        const TDoubleVector farthest = Largest(Highest, -Lowest);
+        return Detail::Both((nearest >= TDoubleVector{x.Low, y.Low}) &
+                            (farthest <= TDoubleVector{x.High, y.High}));
+    }
+
+    // Where Centres holds: every |d| <= max(highest - m, m - lowest), differences that are
+    // exact (the extremes are points, whose centrings are), and each term rounded is at most
+    // 2^-53 above its exact value; the factors 1 + 2^-50 also cover the bounds' own roundings.
+    TTermBounds Bounds(const TCentring& x, const TCentring& y) const {
+        const TDoubleVector minus{x.Minus, y.Minus};
+        const TDoubleVector d = Detail::Largest(Highest + minus, -(Lowest + minus));
+        return {d * d * (1 + 0x1p-50), d[0] * d[1] * (1 + 0x1p-50)};
     }
 };
 
@@ -70,20 +91,22 @@ template <int Points = BlockPoints, class TPoint>
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     const TDoubleVector s0{sumX, sumY};
-    TDoubleVector s = s0, error{0, 0}, largest{0, 0}, nearest = range.Nearest;
+    const TPointRange none;
+    TDoubleVector s = s0, error{0, 0}, low = none.Lowest, high = none.Highest;
     // Four steps a loop: fully unrolled, V8 spilled its loads (10 % slower in Chromium).
 #pragma GCC unroll 4
     for (int k = 0; k < Points; ++k) {
-        const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b, m = Magnitude(b);
+        const TDoubleVector b = Load<TDoubleVector>(points + k), s2 = s + b;
         error = Largest(error, Magnitude(b - (s2 - s)));
-        largest = Largest(largest, m);
-        nearest = Least(nearest, m);
+        low = Least(low, b);
+        high = Largest(high, b);
         s = s2;
     }
     constexpr double Max = std::numeric_limits<double>::max();
     const TMaskVector finite = Magnitude(s) <= Max;
-    range.Nearest = nearest;
-    range.Farthest = Largest(range.Farthest, largest);
+    const TDoubleVector largest = Largest(high, -low);
+    range.Lowest = Least(range.Lowest, low);
+    range.Highest = Largest(range.Highest, high);
     // A NaN or an infinity, which the extremes may pass over, leaves the sums so for good: from
     // then on the range holds no point.
     range.Count = Both(finite) ? range.Count + Points : 0;
@@ -121,7 +144,7 @@ template <int Points = BlockPoints, class TPoint>
 template <int Points = BlockPoints, bool Centred = false, class TPoint>
 [[gnu::always_inline]] inline bool TryScatterPairs(const TPoint* points, const TCentring& x,
                                                    const TCentring& y, double& xx, double& yy,
-                                                   double& xy) {
+                                                   double& xy, const TTermBounds& known = {}) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr double Max = std::numeric_limits<double>::max();
@@ -142,13 +165,19 @@ template <int Points = BlockPoints, bool Centred = false, class TPoint>
         const TDoubleVector squares = d * d, q2 = q + squares, e = squares - (q2 - q);
         squareHigh = Largest(squareHigh, e);
         squareLow = Least(squareLow, e);
-        largest = Largest(largest, squares);
         q = q2;
         const TDoubleVector products = d * (__builtin_shufflevector(d, d, 1, 0) * signs);
         const TDoubleVector p2 = p + products, f = products - (p2 - p);
         productError = Largest(productError, f);
-        term = Largest(term, products);
         p = p2;
+        if constexpr (!Centred) {
+            largest = Largest(largest, squares);
+            term = Largest(term, products);
+        }
+    }
+    if constexpr (Centred) {
+        largest = known.Squares;
+        term = TDoubleVector{} + known.Products;
     }
     const TDoubleVector low{x.Low, y.Low}, high{x.High, y.High};
     const TDoubleVector squareError = Largest(squareHigh, -squareLow) + largest * 0x1p-52;

@@ -496,6 +496,67 @@ TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
     }
 }
 
+// The split route's blocks gather their points' extremes across blocks, settled or not, and the
+// range they give trusts the centrings only where each coordinate keeps one sign within its
+// centring's bounds; its bounds on the terms hold for every point.
+TEST(StoredSumsBounds, SplitBlocksGatherTheirPointsRange) {
+    constexpr int Points = 16;
+    TPoint2 first[Points], second[Points];
+    for (int k = 0; k < Points; ++k) {
+        const double at = k;
+        first[k] = {100 + at, -50 - at};
+        second[k] = {130 - at, -40 + at / 2};
+    }
+    second[3] = {300, -20}; // the extremes in the second block
+    first[5] = {90, -70};
+    TSums sums{1e9, -1e9, 0, 0, 0};
+    KVZStoredSums::TPointRange range;
+    ASSERT_TRUE(KVZStoredSums::TryRunningSumPairs<Points>(first, sums.X, sums.Y, range));
+    sums.X = 0; // the next block refused, its points gathered all the same
+    EXPECT_FALSE(KVZStoredSums::TryRunningSumPairs<Points>(second, sums.X, sums.Y, range));
+    EXPECT_EQ(range.Count, 2u * Points);
+    EXPECT_TRUE(SameBits(range.Lowest[0], 90) && SameBits(range.Highest[0], 300));
+    EXPECT_TRUE(SameBits(range.Lowest[1], -70) && SameBits(range.Highest[1], -20));
+    const KVZStoredSums::TCentring mx(150), my(-45);
+    ASSERT_TRUE(range.Centres(mx, my));
+    const KVZStoredSums::TTermBounds bounds = range.Bounds(mx, my);
+    EXPECT_GE(bounds.Squares[0], 150.0 * 150);
+    EXPECT_GE(bounds.Squares[1], 25.0 * 25);
+    EXPECT_GE(bounds.Products, 150.0 * 25);
+    EXPECT_LE(bounds.Squares[0], 150.0 * 150 * (1 + 0x1p-48));
+    // One point past 2^10 times the mean, or one of the other sign, and the range trusts nothing.
+    EXPECT_FALSE(range.Centres(KVZStoredSums::TCentring(0.25), my));
+    EXPECT_FALSE(range.Centres(mx, KVZStoredSums::TCentring(-0.05)));
+    KVZStoredSums::TPointRange mixed = range;
+    mixed.Highest[1] = 5;
+    EXPECT_FALSE(mixed.Centres(mx, my));
+    // The scatter block that trusts the centrings takes its bounds on the terms as given: with
+    // the block's own, it gives the checked block's bits; with one past 2^-4 of a sum, it
+    // refuses.
+    TPoint2 block[Points];
+    for (int k = 0; k < Points; ++k)
+        block[k] = {150.0 + k % 3, -45.0 + k % 2};
+    TSums checked{0, 0, 1e6, 1e6, 1e6}, trusted = checked, refused = checked;
+    ASSERT_TRUE(
+        KVZStoredSums::TryScatterPairs<Points>(block, mx, my, checked.XX, checked.YY, checked.XY));
+    const auto trust = [&](TSums& got, double xx, double yy, double xy) {
+        KVZStoredSums::TTermBounds known;
+        known.Squares = TDoubleVector{xx, yy};
+        known.Products = xy;
+        return KVZStoredSums::TryScatterPairs<Points, true>(block, mx, my, got.XX, got.YY, got.XY,
+                                                            known);
+    };
+    EXPECT_TRUE(trust(trusted, 4, 1, 2));
+    EXPECT_TRUE(SameBits(trusted.XX, checked.XX) && SameBits(trusted.YY, checked.YY) &&
+                SameBits(trusted.XY, checked.XY));
+    EXPECT_FALSE(trust(refused, 1e5, 1, 2));
+    EXPECT_FALSE(trust(refused, 4, 1, 1e5));
+    // A point not finite empties it.
+    second[7].Y = std::numeric_limits<double>::infinity();
+    KVZStoredSums::TryRunningSumPairs<Points>(second, sums.X, sums.Y, range);
+    EXPECT_EQ(range.Count, 0u);
+}
+
 // Blocks whose one moving point makes a square, or a product, whose own rounding error tips its
 // sum across a midpoint: the sum of the rounded doubles is then wrong, and a block may settle
 // only if its check allows for that error. The other sums start far from the point's terms.

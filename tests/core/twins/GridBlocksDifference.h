@@ -83,32 +83,38 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
             }
         }
     }
-    // The split route's sums gather the points' range, which says whether every centring is
-    // exact; where it is, the scatter block that takes it on trust does what the checked one does.
-    // It holds no point once one is not finite, which leaves the sums so.
+    // The split route's sums gather the points' range, which says that every centring is exact
+    // where each coordinate keeps one sign and its magnitudes lie within their centring's
+    // bounds; there the scatter block that takes them on trust, with the range's bounds on its
+    // terms, must give the steps' bits wherever it settles. The range holds no point once one
+    // is not finite, which leaves the sums so.
     double sums[2] = {start[0], start[1]};
     TPointRange range;
     TryRunningSumPairs<GridPoints>(points, sums[0], sums[1], range);
     if (range.Count == 0) // a point or a sum not finite
         return "";
-    bool within = true;
-    for (int k = 0; k < GridPoints; ++k)
-        for (const auto& [v, c] : {std::pair{points[k].X, &cx}, std::pair{points[k].Y, &cy}})
+    bool within = true, centres = true;
+    for (const auto& [x, c] : {std::pair{&TPoint::X, &cx}, std::pair{&TPoint::Y, &cy}}) {
+        double low = points[0].*x, high = low;
+        for (int k = 0; k < GridPoints; ++k) {
+            const double v = points[k].*x;
             within = within && std::fabs(v) >= c->Low && std::fabs(v) <= c->High;
-    if (range.Centres(cx, cy) != within)
-        return within ? "the range refuses centrings that are exact"
-                      : "the range lets in a point "
-                        "outside its centring";
-    if (within) {
-        double checked[3] = {start[2], start[3], start[4]},
-               trusted[3] = {start[2], start[3], start[4]};
-        const bool a =
-            TryScatterPairs<GridPoints>(points, cx, cy, checked[0], checked[1], checked[2]);
-        const bool b =
-            TryScatterPairs<GridPoints, true>(points, cx, cy, trusted[0], trusted[1], trusted[2]);
-        if (a != b || !Same(checked[0], trusted[0]) || !Same(checked[1], trusted[1]) ||
-            !Same(checked[2], trusted[2]))
-            return "the scatter block taking the centrings on trust differs";
+            low = std::fmin(low, v);
+            high = std::fmax(high, v);
+        }
+        const double nearest = low > 0 ? low : high < 0 ? -high : 0;
+        centres = centres && nearest >= c->Low && std::fmax(high, -low) <= c->High;
+    }
+    if (range.Centres(cx, cy) && !within)
+        return "the range lets in a point outside its centring";
+    if (range.Centres(cx, cy) != centres)
+        return "the range's test differs from its extremes'";
+    double trusted[3] = {start[2], start[3], start[4]};
+    if (centres && TryScatterPairs<GridPoints, true>(points, cx, cy, trusted[0], trusted[1],
+                                                     trusted[2], range.Bounds(cx, cy))) {
+        for (int i = 0; i < 3; ++i)
+            if (!Same(trusted[i], expected[2 + i]))
+                return "the scatter block taking the centrings on trust gives other bits";
     }
     return "";
 }
