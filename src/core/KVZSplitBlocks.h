@@ -49,9 +49,10 @@ struct TTermBounds {
 };
 
 // The least and the largest x and y of a cloud's first Count points, lane by lane, which the
-// blocks of running sums gather as they go. Where every |x| and |y| lies within the centrings'
-// bounds (TCentring), the scatter's blocks over those points need not check them again, and the
-// centred values are exact, so that their extremes bound every term.
+// blocks of running sums gather as they go. Where each coordinate keeps one sign and its
+// magnitudes lie within its centring's bounds (TCentring, Centres), the scatter's blocks over
+// those points need not check them again, and the centred values are exact, so that their
+// extremes bound every term (Bounds).
 struct TPointRange {
     TDoubleVector Lowest = TDoubleVector{} + std::numeric_limits<double>::infinity();
     TDoubleVector Highest = -Lowest;
