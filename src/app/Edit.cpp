@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -15,7 +14,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -34,6 +35,17 @@ bool IsTyped(const QKeyEvent* event) {
         return false;
     return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
            (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+// The platform's key scheme, read from the bindings it gives: Windows' binds nothing to delete
+// to the end of the line, X11's (KDE's and GNOME's too) binds Ctrl+U to delete the line.
+bool WindowsKeys() {
+    static const bool windows = QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).isEmpty();
+    return windows;
+}
+bool X11Keys() {
+    static const bool x11 = !QKeySequence::keyBindings(QKeySequence::DeleteCompleteLine).isEmpty();
+    return x11;
 }
 
 QString WithShortcut(const char* label, QKeySequence::StandardKey key) {
@@ -64,50 +76,86 @@ void TEdit::setText(const QString& text) {
         QGuiApplication::inputMethod()->reset();
         Preedit.clear();
         PreeditFormats.clear();
+        PreeditCursor = 0;
     }
+    Deselect();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
     const QString old = Text;
-    Text = text;
-    Cursor = Anchor = Text.size();
+    ReplaceText(0, Text.size(), text);
     History.clear();
-    Done = 0;
-    Separated = true;
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent event(this, 0, old, Text);
-        QAccessible::updateAccessibility(&event);
+    UndoState = 0;
+    SeparatorPending = false;
+    Cursor = Text.size();
+    FinishChange();
+    if (old != Text && QAccessible::isActive()) {
+        if (old.isEmpty()) {
+            QAccessibleTextInsertEvent event(this, 0, Text);
+            event.setCursorPosition(static_cast<int>(Cursor));
+            QAccessible::updateAccessibility(&event);
+        } else if (Text.isEmpty()) {
+            QAccessibleTextRemoveEvent event(this, 0, old);
+            event.setCursorPosition(static_cast<int>(Cursor));
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(this, 0, old, Text);
+            event.setCursorPosition(static_cast<int>(Cursor));
+            QAccessible::updateAccessibility(&event);
+        }
     }
-    Changed();
 }
 
 void TEdit::setCursorPosition(qsizetype position) {
-    MoveCursor(std::clamp<qsizetype>(position, 0, Text.size()), false);
+    if (position <= Text.size())
+        MoveCursor(std::max<qsizetype>(0, position), false);
 }
 
 void TEdit::setSelection(qsizetype start, qsizetype length) {
-    start = std::clamp<qsizetype>(start, 0, Text.size());
-    MoveCursor(start, false);
-    MoveCursor(std::clamp<qsizetype>(start + length, 0, Text.size()), true);
+    CommitPreedit();
+    if (start < 0 || start > Text.size())
+        return;
+    if (length > 0) {
+        if (start == SelStart && start + length == SelEnd && Cursor == SelEnd)
+            return;
+        SelStart = start;
+        SelEnd = std::min(start + length, Text.size());
+        Cursor = SelEnd;
+    } else if (length < 0) {
+        if (start == SelEnd && start + length == SelStart && Cursor == SelStart)
+            return;
+        SelStart = std::max<qsizetype>(start + length, 0);
+        SelEnd = start;
+        Cursor = SelStart;
+    } else if (SelStart != SelEnd) {
+        SelStart = SelEnd = 0;
+        Cursor = start;
+    } else {
+        Cursor = start;
+        EmitCursorPositionChanged();
+        return;
+    }
+    SelectionChanged();
+    EmitCursorPositionChanged();
 }
 
 QString TEdit::selectedText() const {
-    return hasSelectedText() ? Text.mid(selectionStart(), selectionEnd() - selectionStart())
-                             : QString();
+    return hasSelectedText() ? Text.mid(SelStart, SelEnd - SelStart) : QString();
 }
 
-qsizetype TEdit::selectionStart() const {
-    return hasSelectedText() ? std::min(Cursor, Anchor) : -1;
-}
-
-qsizetype TEdit::selectionEnd() const {
-    return hasSelectedText() ? std::max(Cursor, Anchor) : -1;
+qsizetype TEdit::Anchor() const {
+    if (!hasSelectedText())
+        return Cursor;
+    return Cursor == SelStart ? SelEnd : SelStart;
 }
 
 void TEdit::selectAll() {
-    MoveCursor(0, false);
+    SelStart = SelEnd = Cursor = 0;
     MoveCursor(Text.size(), true);
 }
 
 void TEdit::deselect() {
-    MoveCursor(Cursor, false);
+    Deselect();
+    FinishChange();
 }
 
 void TEdit::home(bool mark) {
@@ -140,48 +188,44 @@ void TEdit::cursorWordBackward(bool mark) {
 }
 
 void TEdit::insert(const QString& text) {
-    if (hasSelectedText())
-        Replace(selectionStart(), selectionEnd(), text, TKind::Other);
-    else
-        Replace(Cursor, Cursor, text, TKind::Typed);
+    RemoveSelectedText();
+    InternalInsert(text);
+    FinishChange();
 }
 
 void TEdit::backspace() {
     if (hasSelectedText()) {
-        Replace(selectionStart(), selectionEnd(), QString(), TKind::Other);
+        RemoveSelectedText();
     } else if (Cursor > 0) {
-        // One character goes: a mark after its base, but never half a surrogate pair.
-        qsizetype from = Cursor - 1;
-        if (from > 0 && Text[from].isLowSurrogate() && Text[from - 1].isHighSurrogate())
-            --from;
-        Replace(from, Cursor, QString(), TKind::Backspace);
+        // One code unit goes, a mark apart from its base, but never half a surrogate pair.
+        --Cursor;
+        if (Cursor > 0 && Text[Cursor].isLowSurrogate() && Text[Cursor - 1].isHighSurrogate()) {
+            InternalDelete(true);
+            --Cursor;
+        }
+        InternalDelete(true);
     }
+    FinishChange();
 }
 
 void TEdit::del() {
-    if (hasSelectedText())
-        Replace(selectionStart(), selectionEnd(), QString(), TKind::Other);
-    else if (Cursor < Text.size())
-        Replace(Cursor, NextCursorPosition(Cursor), QString(), TKind::Delete);
+    if (hasSelectedText()) {
+        RemoveSelectedText();
+    } else {
+        for (qsizetype n = NextCursorPosition(Cursor) - Cursor; n > 0; --n)
+            InternalDelete(false);
+    }
+    FinishChange();
 }
 
 void TEdit::undo() {
-    if (Done == 0)
-        return;
-    ApplyChange(History[--Done], false);
-    Separated = true;
+    InternalUndo();
+    FinishChange();
 }
 
 void TEdit::redo() {
-    if (Done == History.size())
-        return;
-    ApplyChange(History[Done++], true);
-    Separated = true;
-}
-
-void TEdit::copy() const {
-    if (hasSelectedText())
-        QGuiApplication::clipboard()->setText(selectedText());
+    InternalRedo();
+    FinishChange();
 }
 
 void TEdit::cut() {
@@ -191,97 +235,283 @@ void TEdit::cut() {
     }
 }
 
-void TEdit::paste() {
-    const QString pasted = QGuiApplication::clipboard()->text();
+void TEdit::Copy(QClipboard::Mode mode) const {
+    const QString selected = selectedText();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected, mode);
+}
+
+void TEdit::Paste(QClipboard::Mode mode) {
+    const QString pasted = QGuiApplication::clipboard()->text(mode);
     if (!pasted.isEmpty() || hasSelectedText()) {
-        Separated = true;
+        SeparatorPending = true; // a paste is an undo step of its own
         insert(pasted);
-        Separated = true;
+        SeparatorPending = true;
     }
 }
 
-// The edits. Every change of the text goes through Replace, undo and redo through ApplyChange.
-void TEdit::Replace(qsizetype from, qsizetype to, const QString& with, TKind kind) {
-    if (from == to && with.isEmpty())
+// The edits, as a line edit makes them. Every change of the text goes through ReplaceText,
+// every entry of the history through AddCommand.
+void TEdit::ReplaceText(qsizetype from, qsizetype length, const QString& with) {
+    // The direction found stays where the edit leaves the text before its deciding character
+    // alone, or only adds to a text where no character decided.
+    if (DirectionKnown && (Decided ? from < DecidedAt : !(from == Text.size() && length == 0)))
+        DirectionKnown = false;
+    Text.replace(from, length, with);
+    Invalidate();
+}
+
+void TEdit::AddCommand(TCommand command) {
+    History.resize(UndoState);
+    if (SeparatorPending && UndoState > 0 && History.back().Kind != TKind::Separator) {
+        History.push_back({TKind::Separator, Cursor, QString(), SelStart, SelEnd});
+    } else if (!SeparatorPending && !History.empty() && History.back().Kind == command.Kind) {
+        // Single steps in a row make one run, undone as their steps would be one by one.
+        TCommand& last = History.back();
+        const qsizetype end = last.Position + last.Chars.size();
+        if (command.Kind == TKind::Insert && command.Position == end) {
+            last.Chars += command.Chars;
+            return;
+        }
+        if (command.Kind == TKind::Remove &&
+            command.Position + command.Chars.size() == last.Position) {
+            last.Chars.prepend(command.Chars);
+            last.Position = command.Position;
+            return;
+        }
+        if (command.Kind == TKind::Delete && command.Position == last.Position) {
+            last.Chars += command.Chars;
+            return;
+        }
+    }
+    SeparatorPending = false;
+    History.push_back(std::move(command));
+    UndoState = History.size();
+}
+
+void TEdit::InternalInsert(const QString& text) {
+    if (text.isEmpty())
         return;
-    History.resize(Done);
-    TChange* last = Done > 0 && !Separated ? &History.back() : nullptr;
-    // Characters typed in a row, or erased in a row, are undone together.
-    const bool merges = last != nullptr && last->Kind == kind;
-    if (merges && kind == TKind::Typed && from == last->Position + last->Inserted.size()) {
-        last->Inserted += with;
-    } else if (merges && kind == TKind::Backspace && to == last->Position) {
-        last->Position = from;
-        last->Removed.prepend(QStringView(Text).sliced(from, to - from));
-    } else if (merges && kind == TKind::Delete && from == last->Position) {
-        last->Removed += QStringView(Text).sliced(from, to - from);
-    } else {
-        History.push_back({kind, from, Text.mid(from, to - from), with, Cursor, Anchor});
-    }
-    Done = History.size();
-    Separated = kind == TKind::Other;
-
-    const bool accessible = QAccessible::isActive();
-    if (accessible && to > from) {
-        QAccessibleTextRemoveEvent removed(this, static_cast<int>(from), Text.mid(from, to - from));
-        QAccessible::updateAccessibility(&removed);
-    }
-    Text.replace(from, to - from, with);
-    Cursor = Anchor = from + with.size();
-    if (accessible && !with.isEmpty()) {
-        QAccessibleTextInsertEvent inserted(this, static_cast<int>(from), with);
-        QAccessible::updateAccessibility(&inserted);
-    }
-    Changed();
-}
-
-void TEdit::ApplyChange(const TChange& change, bool forward) {
-    const QString& out = forward ? change.Removed : change.Inserted;
-    const QString& in = forward ? change.Inserted : change.Removed;
-    Text.replace(change.Position, out.size(), in);
-    if (forward) {
-        Cursor = Anchor = change.Position + in.size();
-    } else {
-        Cursor = change.CursorBefore;
-        Anchor = change.AnchorBefore;
-    }
+    if (hasSelectedText())
+        AddCommand({TKind::SetSelection, Cursor, QString(), SelStart, SelEnd});
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent event(this, static_cast<int>(change.Position), out, in);
+        QAccessibleTextInsertEvent event(this, static_cast<int>(Cursor), text);
         QAccessible::updateAccessibility(&event);
     }
-    Changed();
+    // As in a line edit, a mark that this insertion starts puts the cursor after its first
+    // character, where a redo stops.
+    const qsizetype at = Cursor;
+    Cursor = at + 1;
+    AddCommand({TKind::Insert, at, text});
+    ReplaceText(at, 0, text);
+    Cursor = at + text.size();
 }
 
-void TEdit::Changed() {
-    Invalidate();
-    CursorMoved();
+void TEdit::InternalDelete(bool backspace) {
+    if (Cursor >= Text.size())
+        return;
+    if (hasSelectedText())
+        AddCommand({TKind::SetSelection, Cursor, QString(), SelStart, SelEnd});
+    AddCommand({backspace ? TKind::Remove : TKind::Delete, Cursor, QString(Text[Cursor])});
+    if (QAccessible::isActive()) {
+        QAccessibleTextRemoveEvent event(this, static_cast<int>(Cursor), QString(Text[Cursor]));
+        QAccessible::updateAccessibility(&event);
+    }
+    ReplaceText(Cursor, 1, QString());
+}
+
+void TEdit::RemoveSelectedText() {
+    if (SelStart >= SelEnd || SelEnd > Text.size())
+        return;
+    SeparatorPending = true;
+    AddCommand({TKind::SetSelection, Cursor, QString(), SelStart, SelEnd});
+    const bool inside = SelStart <= Cursor && Cursor < SelEnd;
+    const QString removed = Text.mid(SelStart, SelEnd - SelStart);
+    AddCommand({inside ? TKind::DeleteSelection : TKind::RemoveSelection, SelStart, removed});
+    if (QAccessible::isActive()) {
+        QAccessibleTextRemoveEvent event(this, static_cast<int>(SelStart), removed);
+        QAccessible::updateAccessibility(&event);
+    }
+    ReplaceText(SelStart, SelEnd - SelStart, QString());
+    if (Cursor > SelStart)
+        Cursor -= std::min(Cursor, SelEnd) - SelStart;
+    Deselect();
+}
+
+namespace {
+
+// The kinds of change that are single steps; the others come with a selection.
+bool Basic(int kind) {
+    return kind < 4;
+}
+
+} // namespace
+
+// Undo goes back over the history until the kinds change where a step ends; a mark between
+// steps is passed over. Redo goes forward the same way.
+void TEdit::InternalUndo() {
+    if (!isUndoAvailable())
+        return;
+    Deselect();
+    const bool accessible = QAccessible::isActive();
+    while (UndoState > 0) {
+        const TCommand& c = History[--UndoState];
+        const qsizetype n = c.Chars.size();
+        switch (c.Kind) {
+        case TKind::Separator:
+            continue;
+        case TKind::SetSelection:
+            SelStart = c.SelStart;
+            SelEnd = c.SelEnd;
+            Cursor = c.Position;
+            break;
+        case TKind::Insert:
+            if (accessible) {
+                QAccessibleTextRemoveEvent event(this, static_cast<int>(c.Position), c.Chars);
+                QAccessible::updateAccessibility(&event);
+            }
+            ReplaceText(c.Position, n, QString());
+            Cursor = c.Position;
+            break;
+        default:
+            if (accessible) {
+                QAccessibleTextInsertEvent event(this, static_cast<int>(c.Position), c.Chars);
+                QAccessible::updateAccessibility(&event);
+            }
+            ReplaceText(c.Position, 0, c.Chars);
+            Cursor = c.Kind == TKind::Remove || c.Kind == TKind::RemoveSelection ? c.Position + n
+                                                                                 : c.Position;
+            break;
+        }
+        if (UndoState > 0) {
+            const int kind = static_cast<int>(c.Kind);
+            const int next = static_cast<int>(History[UndoState - 1].Kind);
+            if (next != kind && Basic(next) && (Basic(kind) || next == 0))
+                break;
+        }
+    }
+    EmitCursorPositionChanged();
+}
+
+void TEdit::InternalRedo() {
+    if (!isRedoAvailable())
+        return;
+    Deselect();
+    const bool accessible = QAccessible::isActive();
+    while (UndoState < History.size()) {
+        const TCommand& c = History[UndoState++];
+        switch (c.Kind) {
+        case TKind::Separator:
+        case TKind::SetSelection:
+            SelStart = c.SelStart;
+            SelEnd = c.SelEnd;
+            Cursor = c.Position;
+            break;
+        case TKind::Insert:
+            if (accessible) {
+                QAccessibleTextInsertEvent event(this, static_cast<int>(c.Position), c.Chars);
+                QAccessible::updateAccessibility(&event);
+            }
+            ReplaceText(c.Position, 0, c.Chars);
+            Cursor = c.Position + c.Chars.size();
+            break;
+        default:
+            if (accessible) {
+                QAccessibleTextRemoveEvent event(this, static_cast<int>(c.Position), c.Chars);
+                QAccessible::updateAccessibility(&event);
+            }
+            ReplaceText(c.Position, c.Chars.size(), QString());
+            SelStart = SelEnd = 0;
+            Cursor = c.Position;
+            break;
+        }
+        if (UndoState < History.size()) {
+            const int kind = static_cast<int>(c.Kind);
+            const int next = static_cast<int>(History[UndoState].Kind);
+            if (next != kind && Basic(kind) && next != 0 && (Basic(next) || kind == 0))
+                break;
+        }
+    }
+    EmitCursorPositionChanged();
+}
+
+void TEdit::FinishChange() {
+    if (SelectionDirty) {
+        SelectionDirty = false;
+        SelectionChanged();
+    }
+    if (Cursor == LastCursor)
+        updateMicroFocus();
+    EmitCursorPositionChanged();
 }
 
 void TEdit::MoveCursor(qsizetype position, bool mark) {
+    CommitPreedit();
     if (position != Cursor)
-        Separated = true;
-    const bool selectionChanges = mark ? position != Cursor : Anchor != Cursor;
+        SeparatorPending = true;
+    if (mark) {
+        qsizetype anchor = Cursor;
+        if (SelEnd > SelStart && Cursor == SelStart)
+            anchor = SelEnd;
+        else if (SelEnd > SelStart && Cursor == SelEnd)
+            anchor = SelStart;
+        SelStart = std::min(anchor, position);
+        SelEnd = std::max(anchor, position);
+    } else {
+        Deselect();
+    }
     Cursor = position;
-    if (!mark)
-        Anchor = position;
-    if (selectionChanges && QAccessible::isActive()) {
-        QAccessibleTextSelectionEvent event(this, static_cast<int>(std::min(Cursor, Anchor)),
-                                            static_cast<int>(std::max(Cursor, Anchor)));
+    if (mark || SelectionDirty) {
+        SelectionDirty = false;
+        SelectionChanged();
+    }
+    EmitCursorPositionChanged();
+}
+
+// A selection changed: screen readers hear of it (with the cursor), and the cursor shows only
+// without one, as the style has it.
+void TEdit::SelectionChanged() {
+    if (Preedit.isEmpty()) {
+        QStyleOptionFrame option;
+        InitStyleOption(&option);
+        SetCursorVisible(
+            hasSelectedText()
+                ? style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this) != 0
+                : hasFocus());
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent event(this, static_cast<int>(selectionStart()),
+                                            static_cast<int>(selectionEnd()));
         event.setCursorPosition(static_cast<int>(Cursor));
         QAccessible::updateAccessibility(&event);
     }
-    CursorMoved();
+    update();
+    updateMicroFocus();
 }
 
-void TEdit::CursorMoved() {
-    if (QAccessible::isActive()) {
+// The cursor moved: screen readers hear of it where no selection says so already.
+void TEdit::EmitCursorPositionChanged() {
+    if (Cursor == LastCursor)
+        return;
+    LastCursor = Cursor;
+    update();
+    if (!hasSelectedText() && QAccessible::isActive()) {
         QAccessibleTextCursorEvent event(this, static_cast<int>(Cursor));
         QAccessible::updateAccessibility(&event);
     }
-    RestartBlink();
-    update();
-    if (hasFocus())
-        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    updateMicroFocus();
+}
+
+void TEdit::CommitPreedit() {
+    if (Preedit.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (Preedit.isEmpty())
+        return;
+    Preedit.clear();
+    PreeditCursor = 0;
+    PreeditFormats.clear();
+    Invalidate();
 }
 
 void TEdit::Invalidate() {
@@ -289,17 +519,25 @@ void TEdit::Invalidate() {
     update();
 }
 
-void TEdit::RestartBlink() {
+void TEdit::SetCursorVisible(bool visible) {
+    if (CursorVisible == visible)
+        return;
+    CursorVisible = visible;
+    update();
+}
+
+void TEdit::UpdateCursorBlinking() {
     BlinkTimer.stop();
-    CursorOn = hasFocus();
-    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
-    if (hasFocus() && period > 0)
-        BlinkTimer.start(period, this);
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash >= 2)
+        BlinkTimer.start(flash / 2, this);
+    BlinkOn = true;
+    update();
 }
 
 void TEdit::timerEvent(QTimerEvent* event) {
     if (event->timerId() == BlinkTimer.timerId()) {
-        CursorOn = !CursorOn;
+        BlinkOn = !BlinkOn;
         update();
     } else if (event->timerId() == TripleClickTimer.timerId()) {
         TripleClickTimer.stop();
@@ -320,129 +558,198 @@ void TEdit::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-// Keys, as QLineEdit reads them; Enter, Return, Escape and what the box does not use go on to
-// the window.
+// Keys, read in QLineEdit's order; Enter, Return, Escape and what the box does not use go on
+// to the window.
 void TEdit::keyPressEvent(QKeyEvent* event) {
-    const bool ltr = Text.isEmpty()
-                         ? QGuiApplication::inputMethod()->inputDirection() != Qt::RightToLeft
-                         : !Laid().text().isRightToLeft();
     if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        QGuiApplication::inputMethod()->commit();
+        QGuiApplication::inputMethod()->hide();
         event->ignore();
         return;
     }
+    const bool ltr = Direction() == Qt::LeftToRight;
     bool unknown = false;
-    if (event == QKeySequence::Undo)
+    if (event == QKeySequence::Undo) {
         undo();
-    else if (event == QKeySequence::Redo)
+    } else if (event == QKeySequence::Redo) {
         redo();
-    else if (event == QKeySequence::SelectAll)
+    } else if (event == QKeySequence::SelectAll) {
         selectAll();
-    else if (event == QKeySequence::Copy)
+    } else if (event == QKeySequence::Copy) {
         copy();
-    else if (event == QKeySequence::Paste)
-        paste();
-    else if (event == QKeySequence::Cut)
+    } else if (event == QKeySequence::Paste) {
+        // X11's Ctrl+Shift+Insert pastes the X11 selection.
+        const bool selection = X11Keys() &&
+                               event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                               event->key() == Qt::Key_Insert;
+        Paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    } else if (event == QKeySequence::Cut) {
         cut();
-    else if (event == QKeySequence::MoveToStartOfLine || event == QKeySequence::MoveToStartOfBlock)
+    } else if (event == QKeySequence::DeleteEndOfLine) {
+        setSelection(Cursor, Text.size());
+        copy();
+        del();
+    } else if (event == QKeySequence::MoveToStartOfLine ||
+               event == QKeySequence::MoveToStartOfBlock) {
         home(false);
-    else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock)
+    } else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock) {
         end(false);
-    else if (event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectStartOfBlock)
+    } else if (event == QKeySequence::SelectStartOfLine ||
+               event == QKeySequence::SelectStartOfBlock) {
         home(true);
-    else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock)
+    } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock) {
         end(true);
-    else if (event == QKeySequence::MoveToNextChar)
-        cursorForward(false, ltr ? 1 : -1);
-    else if (event == QKeySequence::SelectNextChar)
+    } else if (event == QKeySequence::MoveToNextChar) {
+        // Outside Windows an arrow ends a selection at its edge.
+        if (hasSelectedText() && !WindowsKeys())
+            MoveCursor(selectionEnd(), false);
+        else
+            cursorForward(false, ltr ? 1 : -1);
+    } else if (event == QKeySequence::SelectNextChar) {
         cursorForward(true, ltr ? 1 : -1);
-    else if (event == QKeySequence::MoveToPreviousChar)
-        cursorForward(false, ltr ? -1 : 1);
-    else if (event == QKeySequence::SelectPreviousChar)
+    } else if (event == QKeySequence::MoveToPreviousChar) {
+        if (hasSelectedText() && !WindowsKeys())
+            MoveCursor(selectionStart(), false);
+        else
+            cursorForward(false, ltr ? -1 : 1);
+    } else if (event == QKeySequence::SelectPreviousChar) {
         cursorForward(true, ltr ? -1 : 1);
-    else if (event == QKeySequence::MoveToNextWord)
+    } else if (event == QKeySequence::MoveToNextWord) {
         ltr ? cursorWordForward(false) : cursorWordBackward(false);
-    else if (event == QKeySequence::MoveToPreviousWord)
+    } else if (event == QKeySequence::MoveToPreviousWord) {
         ltr ? cursorWordBackward(false) : cursorWordForward(false);
-    else if (event == QKeySequence::SelectNextWord)
+    } else if (event == QKeySequence::SelectNextWord) {
         ltr ? cursorWordForward(true) : cursorWordBackward(true);
-    else if (event == QKeySequence::SelectPreviousWord)
+    } else if (event == QKeySequence::SelectPreviousWord) {
         ltr ? cursorWordBackward(true) : cursorWordForward(true);
-    else if (event == QKeySequence::Delete)
+    } else if (event == QKeySequence::Delete) {
         del();
-    else if (event == QKeySequence::DeleteEndOfWord) {
-        cursorWordForward(true);
-        del();
+    } else if (event == QKeySequence::DeleteEndOfWord) {
+        if (!hasSelectedText())
+            cursorWordForward(true);
+        if (hasSelectedText())
+            del();
     } else if (event == QKeySequence::DeleteStartOfWord) {
-        cursorWordBackward(true);
+        if (!hasSelectedText())
+            cursorWordBackward(true);
+        if (hasSelectedText())
+            del();
+    } else if (event == QKeySequence::DeleteCompleteLine) {
+        setSelection(0, Text.size());
+        copy();
         del();
-    } else if (event->key() == Qt::Key_Backspace &&
-               (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0)
-        backspace();
-    else
+    } else if (event->key() == Qt::Key_Backspace) {
+        // Backspace with any modifier but Ctrl erases a character, with Ctrl a word.
+        if (event->modifiers() & Qt::ControlModifier) {
+            cursorWordBackward(true);
+            del();
+        } else {
+            backspace();
+        }
+    } else {
         unknown = true;
+    }
 
     if (unknown && IsTyped(event)) {
         insert(event->text());
         unknown = false;
+    } else if (!unknown && QGuiApplication::clipboard()->supportsSelection()) {
+        Copy(QClipboard::Selection);
     }
-    if (unknown)
+    if (unknown) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    event->accept();
+    UpdateCursorBlinking();
 }
 
 // Keeps the window's shortcuts off the keys the box edits with, as QLineEdit does.
 bool TEdit::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
-        const QKeySequence::StandardKey edits[] = {QKeySequence::Copy,
-                                                   QKeySequence::Paste,
-                                                   QKeySequence::Cut,
-                                                   QKeySequence::Redo,
-                                                   QKeySequence::Undo,
-                                                   QKeySequence::SelectAll,
-                                                   QKeySequence::Delete,
-                                                   QKeySequence::DeleteStartOfWord,
-                                                   QKeySequence::DeleteEndOfWord,
-                                                   QKeySequence::MoveToNextChar,
-                                                   QKeySequence::MoveToPreviousChar,
-                                                   QKeySequence::MoveToNextWord,
-                                                   QKeySequence::MoveToPreviousWord,
-                                                   QKeySequence::MoveToStartOfLine,
-                                                   QKeySequence::MoveToEndOfLine,
-                                                   QKeySequence::SelectNextChar,
-                                                   QKeySequence::SelectPreviousChar,
-                                                   QKeySequence::SelectNextWord,
-                                                   QKeySequence::SelectPreviousWord,
-                                                   QKeySequence::SelectStartOfLine,
-                                                   QKeySequence::SelectEndOfLine};
+        const QKeySequence::StandardKey edits[] = {
+            QKeySequence::Copy,
+            QKeySequence::MoveToNextWord,
+            QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToStartOfLine,
+            QKeySequence::MoveToEndOfLine,
+            QKeySequence::MoveToStartOfDocument,
+            QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectStartOfLine,
+            QKeySequence::SelectEndOfLine,
+            QKeySequence::SelectStartOfBlock,
+            QKeySequence::SelectEndOfBlock,
+            QKeySequence::SelectStartOfDocument,
+            QKeySequence::SelectAll,
+            QKeySequence::SelectEndOfDocument,
+            QKeySequence::Paste,
+            QKeySequence::Cut,
+            QKeySequence::Redo,
+            QKeySequence::Undo,
+            QKeySequence::DeleteCompleteLine,
+        };
         for (const QKeySequence::StandardKey edit : edits)
             if (key->matches(edit)) {
                 key->accept();
                 return true;
             }
-        if (IsTyped(key) || key->key() == Qt::Key_Backspace) {
-            key->accept();
-            return true;
+        const Qt::KeyboardModifiers m = key->modifiers();
+        if (m == Qt::NoModifier || m == Qt::ShiftModifier || m == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Delete:
+            case Qt::Key_Backspace:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                key->accept();
+                return true;
+            default:
+                if (key->key() < Qt::Key_Escape) {
+                    key->accept();
+                    return true;
+                }
+            }
         }
+        break;
+    }
+    case QEvent::KeyRelease:
+        UpdateCursorBlinking();
+        break;
+    case QEvent::ContextMenu:
+        if (!Preedit.isEmpty()) // no menu while a text is being composed
+            return true;
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }
 
-// The mouse: a click places the cursor (Shift extends the selection), a drag selects, a
-// double click selects a word and a third click everything; the middle button pastes the
-// X11 selection, which a selection made with the mouse becomes.
+// The mouse: a click places the cursor (Shift extends the selection), a drag selects (to an
+// end of the text where it leaves the line far enough up or down), a double click selects a
+// word and a third click everything; the middle button pastes the X11 selection, which every
+// selection becomes. During a composition a click on the composed text is the input method's.
+bool TEdit::SendMouseToInputMethod(QMouseEvent* event) {
+    if (Preedit.isEmpty())
+        return false;
+    const qsizetype at = XToPosition(event->position().toPoint().x(), true) - Cursor;
+    if (at < 0 || at > Preedit.size())
+        return false;
+    if (event->type() == QEvent::MouseButtonRelease)
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, static_cast<int>(at));
+    return true;
+}
+
 void TEdit::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (event->button() == Qt::RightButton)
+    MousePressPoint = at;
+    if (SendMouseToInputMethod(event) || event->button() == Qt::RightButton)
         return;
-    if (event->button() == Qt::MiddleButton) {
-        if (QGuiApplication::clipboard()->supportsSelection()) {
-            MoveCursor(XToPosition(at.x()), false);
-            insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
-        }
-        return;
-    }
     if (TripleClickTimer.isActive() &&
         (at - TripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         selectAll();
@@ -452,31 +759,71 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
-        MoveCursor(XToPosition(event->position().toPoint().x()), true);
+    if (event->buttons() & Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        const int threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        if (threshold > 0 && at.y() > MousePressPoint.y() + threshold) {
+            rtl ? home(true) : end(true);
+        } else if (threshold > 0 && at.y() + threshold < MousePressPoint.y()) {
+            rtl ? end(true) : home(true);
+        } else if (!Preedit.isEmpty()) {
+            const qsizetype start = XToPosition(MousePressPoint.x());
+            const qsizetype current = XToPosition(at.x());
+            if (start != current)
+                setSelection(start, current - start);
+        } else {
+            MoveCursor(XToPosition(at.x()), true);
+        }
+    }
+    SendMouseToInputMethod(event);
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && hasSelectedText() &&
-        QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    if (SendMouseToInputMethod(event))
+        return;
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        if (event->button() == Qt::LeftButton) {
+            Copy(QClipboard::Selection);
+        } else if (event->button() == Qt::MiddleButton) {
+            deselect();
+            Paste(QClipboard::Selection);
+        }
+    }
 }
 
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        SendMouseToInputMethod(event);
         return;
-    SelectWordAt(XToPosition(event->position().toPoint().x()));
+    }
+    qsizetype position = XToPosition(event->position().toPoint().x(), true);
+    if (!Preedit.isEmpty()) {
+        // The composition ends; the click keeps to the text where it was.
+        const qsizetype preeditAt = Cursor;
+        const qsizetype inPreedit = position - Cursor;
+        const qsizetype preeditLength = Preedit.size();
+        const qsizetype length = Text.size();
+        CommitPreedit();
+        const qsizetype grown = Text.size() - length;
+        if (inPreedit >= 0 && inPreedit <= preeditLength)
+            position = grown == 0 ? -1 : std::clamp(position, preeditAt, preeditAt + grown);
+        else if (position > preeditAt)
+            position += grown - preeditLength;
+    }
+    if (position >= 0)
+        SelectWordAt(std::min(position, Text.size()));
     TripleClickTimer.start(QApplication::doubleClickInterval(), this);
     TripleClickPoint = event->position().toPoint();
 }
 
 void TEdit::SelectWordAt(qsizetype position) {
-    qsizetype next = std::min(position + 1, Text.size());
+    const qsizetype next = std::min(position + 1, Text.size());
     const qsizetype start = WordBoundary(next, false);
-    qsizetype stop = WordBoundary(start, true);
-    while (stop > position && stop > start && Text[stop - 1].isSpace())
-        --stop;
     MoveCursor(start, false);
+    qsizetype stop = WordBoundary(start, true);
+    while (stop > position && Text[stop - 1].isSpace())
+        --stop;
     MoveCursor(stop, true);
 }
 
@@ -488,7 +835,12 @@ void TEdit::focusInEvent(QFocusEvent* event) {
          reason == Qt::ShortcutFocusReason) &&
         !hasSelectedText())
         selectAll();
-    RestartBlink();
+    UpdateCursorBlinking();
+    QStyleOptionFrame option;
+    InitStyleOption(&option);
+    if ((!hasSelectedText() && Preedit.isEmpty()) ||
+        style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this))
+        SetCursorVisible(true);
     update();
     QWidget::focusInEvent(event);
 }
@@ -497,34 +849,53 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         deselect();
-    BlinkTimer.stop();
-    CursorOn = false;
-    update();
+    SetCursorVisible(false);
+    UpdateCursorBlinking();
     QWidget::focusOutEvent(event);
 }
 
-// Input methods: the committed text replaces the selection (and what the method asks to
-// replace), the text being composed is shown at the cursor with the method's formats.
+// Input methods, as a line edit takes them: what the method sends replaces the selection (and
+// what it asks to replace), the text being composed is shown at the cursor with its formats.
 void TEdit::inputMethodEvent(QInputMethodEvent* event) {
     const bool input = !event->commitString().isEmpty() || event->preeditString() != Preedit ||
                        event->replacementLength() > 0;
-    if (input && hasSelectedText())
-        Replace(selectionStart(), selectionEnd(), QString(), TKind::Other);
-    if (event->replacementLength() > 0 || !event->commitString().isEmpty()) {
-        const qsizetype from =
-            std::clamp<qsizetype>(Cursor + event->replacementStart(), 0, Text.size());
-        const qsizetype to =
-            std::clamp<qsizetype>(from + event->replacementLength(), 0, Text.size());
-        Separated = true;
-        Replace(from, to, event->commitString(), TKind::Other);
+    if (input)
+        RemoveSelectedText();
+    qsizetype c = Cursor; // the cursor after the commit
+    if (event->replacementStart() <= 0)
+        c += event->commitString().size() -
+             std::min(-event->replacementStart(), event->replacementLength());
+    Cursor = std::clamp<qsizetype>(Cursor + event->replacementStart(), 0, Text.size());
+    if (event->replacementLength() > 0) {
+        SelStart = Cursor;
+        SelEnd = std::min(SelStart + event->replacementLength(), Text.size());
+        RemoveSelectedText();
     }
-    for (const QInputMethodEvent::Attribute& a : event->attributes())
-        if (a.type == QInputMethodEvent::Selection) {
-            const qsizetype start = std::clamp<qsizetype>(a.start, 0, Text.size());
-            const qsizetype stop = std::clamp<qsizetype>(a.start + a.length, 0, Text.size());
-            Anchor = start;
-            Cursor = stop;
+    bool cursorChanged = false;
+    bool selectionChange = false;
+    if (!event->commitString().isEmpty()) {
+        InternalInsert(event->commitString());
+        cursorChanged = true;
+    } else {
+        Cursor = std::clamp<qsizetype>(c, 0, Text.size());
+    }
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type != QInputMethodEvent::Selection)
+            continue;
+        Cursor = std::clamp<qsizetype>(qsizetype(a.start) + a.length, 0, Text.size());
+        if (a.length != 0) {
+            SelStart = std::clamp<qsizetype>(a.start, 0, Text.size());
+            SelEnd = Cursor;
+            if (SelEnd < SelStart)
+                std::swap(SelStart, SelEnd);
+            selectionChange = true;
+        } else {
+            selectionChange |= SelStart != SelEnd;
+            SelStart = SelEnd = 0;
         }
+        cursorChanged = true;
+    }
+    const int oldPreeditCursor = PreeditCursor;
     Preedit = event->preeditString();
     PreeditCursor = static_cast<int>(Preedit.size());
     PreeditHidesCursor = false;
@@ -540,32 +911,46 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
         }
     }
     Invalidate();
-    CursorMoved();
+    if (cursorChanged)
+        EmitCursorPositionChanged();
+    else if (PreeditCursor != oldPreeditCursor)
+        updateMicroFocus();
+    if (input)
+        FinishChange();
+    if (selectionChange)
+        SelectionChanged();
     event->accept();
 }
 
 // A text dragged from elsewhere goes in where it is dropped.
 void TEdit::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
+    dragMoveEvent(event);
 }
 
 void TEdit::dragMoveEvent(QDragMoveEvent* event) {
     if (!event->mimeData()->hasText())
         return;
-    MoveCursor(XToPosition(event->position().toPoint().x()), false);
     event->acceptProposedAction();
+    MoveCursor(XToPosition(event->position().toPoint().x()), false);
+    CursorVisible = true;
+    update();
+}
+
+void TEdit::dragLeaveEvent(QDragLeaveEvent*) {
+    SetCursorVisible(false);
 }
 
 void TEdit::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasText())
+    const QString dropped = event->mimeData()->text();
+    if (dropped.isNull()) {
+        event->ignore();
+        update();
         return;
+    }
     MoveCursor(XToPosition(event->position().toPoint().x()), false);
-    Separated = true;
-    insert(event->mimeData()->text());
-    Separated = true;
+    CursorVisible = false;
     event->acceptProposedAction();
-    setFocus(Qt::MouseFocusReason);
+    insert(dropped);
 }
 
 // The context menu of a line edit.
@@ -583,12 +968,18 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     item("Cu&t", QKeySequence::Cut, selected, [this] { cut(); });
     item("&Copy", QKeySequence::Copy, selected, [this] { copy(); });
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    item("&Paste", QKeySequence::Paste, clipboard != nullptr && clipboard->hasText(),
+    item("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
          [this] { paste(); });
-    item("Delete", QKeySequence::UnknownKey, selected, [this] { del(); });
+    item("Delete", QKeySequence::UnknownKey, selected, [this] {
+        if (!hasSelectedText())
+            return;
+        QGuiApplication::inputMethod()->reset();
+        RemoveSelectedText();
+        SeparatorPending = true;
+        FinishChange();
+    });
     menu.addSeparator();
-    const bool all = selectionStart() == 0 && selectionEnd() == Text.size();
+    const bool all = SelStart == 0 && SelEnd == Text.size();
     item("Select All", QKeySequence::SelectAll, !Text.isEmpty() && !all, [this] { selectAll(); });
     menu.exec(event->globalPos());
 }

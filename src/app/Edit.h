@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QBasicTimer>
-#include <QElapsedTimer>
+#include <QClipboard>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -15,8 +15,9 @@ class QStyleOptionFrame;
 // A single-line edit box for texts of any length. The text is held whole, but only a stretch of
 // a few thousand characters around the cursor is ever laid out and painted, so that typing,
 // pasting and painting take the same time at ten characters or ten million. It looks and
-// answers as a line edit: the style's frame and colours, the keys, mouse, clipboard, undo and
-// input methods; its members that QLineEdit also has keep QLineEdit's names and meaning.
+// answers as a line edit, event for event: the style's frame and colours, the keys, mouse,
+// both clipboards, undo steps and input methods; its members that QLineEdit also has keep
+// QLineEdit's names and meaning.
 class TEdit : public QWidget {
 public:
     TEdit(const QString& text, QWidget* parent);
@@ -24,12 +25,12 @@ public:
     QString text() const { return Text; }
     void setText(const QString& text); // the cursor at the end, no selection, no undo history
     qsizetype cursorPosition() const { return Cursor; }
-    void setCursorPosition(qsizetype position);
+    void setCursorPosition(qsizetype position);           // a position past the end is ignored
     void setSelection(qsizetype start, qsizetype length); // the cursor ends at start + length
-    bool hasSelectedText() const { return Cursor != Anchor; }
+    bool hasSelectedText() const { return !Text.isEmpty() && SelEnd > SelStart; }
     QString selectedText() const;
-    qsizetype selectionStart() const; // -1 without a selection
-    qsizetype selectionEnd() const;   // -1 without a selection
+    qsizetype selectionStart() const { return hasSelectedText() ? SelStart : -1; }
+    qsizetype selectionEnd() const { return hasSelectedText() ? SelEnd : -1; }
     void selectAll();
     void deselect();
     void home(bool mark);
@@ -41,13 +42,13 @@ public:
     void insert(const QString& text); // in place of the selection
     void backspace();
     void del();
-    bool isUndoAvailable() const { return Done > 0; }
-    bool isRedoAvailable() const { return Done < History.size(); }
+    bool isUndoAvailable() const { return UndoState > 0; }
+    bool isRedoAvailable() const { return UndoState < History.size(); }
     void undo();
     void redo();
-    void copy() const;
+    void copy() const { Copy(QClipboard::Clipboard); }
     void cut();
-    void paste();
+    void paste() { Paste(QClipboard::Clipboard); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -72,27 +73,47 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    // What one edit did, to be undone and redone: at Position, Removed gave way to Inserted.
-    enum class TKind { Typed, Backspace, Delete, Other };
-    struct TChange {
+    // The undo history, as a line edit keeps it, each entry a run of one kind of change: an
+    // undo or redo step goes over the runs until the kinds change in the way that ends a step.
+    enum class TKind {
+        Separator,
+        Insert,
+        Remove,
+        Delete,
+        RemoveSelection,
+        DeleteSelection,
+        SetSelection
+    };
+    struct TCommand {
         TKind Kind;
-        qsizetype Position;
-        QString Removed;
-        QString Inserted;
-        qsizetype CursorBefore, AnchorBefore;
+        qsizetype Position; // the run's first position; the cursor for the two marks
+        QString Chars;      // the characters inserted or removed, in the text's order
+        qsizetype SelStart = 0, SelEnd = 0;
     };
 
     QString Text;
     qsizetype Cursor = 0;
-    qsizetype Anchor = 0; // the other end of the selection; equal to Cursor without one
-    std::vector<TChange> History;
-    std::size_t Done = 0;  // History[0, Done) is applied
-    bool Separated = true; // the next edit does not merge with the last
+    qsizetype SelStart = 0; // the selection is [SelStart, SelEnd) where SelEnd > SelStart
+    qsizetype SelEnd = 0;
+    qsizetype LastCursor = -1; // the cursor last reported
+    bool SelectionDirty = false;
+    std::vector<TCommand> History;
+    std::size_t UndoState = 0; // History[0, UndoState) is applied
+    bool SeparatorPending = false;
+
+    // The text's direction from its first strong character, as QString::isRightToLeft finds
+    // it, kept with where the scan stopped so that an edit after that point costs nothing.
+    mutable bool DirectionKnown = false;
+    mutable bool RightToLeft = false;
+    mutable bool Decided = false;    // by a strong character, not by the end of the text
+    mutable qsizetype DecidedAt = 0; // just past the deciding character, or the length
+    mutable int OpenIsolates = 0;    // at DecidedAt, where no strong character decided
 
     QString Preedit; // the input method's text being composed, shown at the cursor
     int PreeditCursor = 0;
@@ -109,27 +130,51 @@ private:
     mutable qsizetype SeenTo = 0;
 
     QBasicTimer BlinkTimer;
-    bool CursorOn = false;
+    bool BlinkOn = true;
+    bool CursorVisible = false;
     QBasicTimer TripleClickTimer;
     QPoint TripleClickPoint;
+    QPoint MousePressPoint;
 
     void InitStyleOption(QStyleOptionFrame* option) const;
+    QRect ContentsRect() const;
     QRect LineRect() const;
     const QTextLayout& Laid() const;
     void LayOut() const;
     void Scroll() const;
     void Invalidate();
+    Qt::LayoutDirection Direction() const;
+    bool LaidRightToLeft() const;
     qsizetype LayoutPosition(qsizetype position) const;
     qsizetype NextCursorPosition(qsizetype position) const;
     qsizetype PreviousCursorPosition(qsizetype position) const;
     qsizetype WordBoundary(qsizetype position, bool forward) const;
-    qsizetype XToPosition(int x) const;
+    qsizetype XToPosition(int x,
+                          bool inLayout = false) const; // inLayout: with the composed text counted
+    QRect RectForPosition(qsizetype position) const;
+    QRect CursorRect() const;
+    qsizetype Anchor() const;
 
     void MoveCursor(qsizetype position, bool mark);
-    void Replace(qsizetype from, qsizetype to, const QString& with, TKind kind);
-    void ApplyChange(const TChange& change, bool forward);
+    void CommitPreedit();
+    void AddCommand(TCommand command);
+    void InternalInsert(const QString& text);
+    void InternalDelete(bool backspace);
+    void RemoveSelectedText();
+    void ReplaceText(qsizetype from, qsizetype length, const QString& with);
+    void InternalUndo();
+    void InternalRedo();
+    void Deselect() {
+        SelectionDirty |= SelEnd > SelStart;
+        SelStart = SelEnd = 0;
+    }
+    void FinishChange();
+    void SelectionChanged();
+    void EmitCursorPositionChanged();
+    void Copy(QClipboard::Mode mode) const;
+    void Paste(QClipboard::Mode mode);
     void SelectWordAt(qsizetype position);
-    void Changed();
-    void CursorMoved();
-    void RestartBlink();
+    bool SendMouseToInputMethod(QMouseEvent* event);
+    void SetCursorVisible(bool visible);
+    void UpdateCursorBlinking();
 };

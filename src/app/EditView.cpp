@@ -2,6 +2,8 @@
 // and painting it.
 #include "Edit.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -38,19 +41,23 @@ qsizetype GraphemeBoundary(const QString& text, qsizetype position, bool after) 
     return from + found;
 }
 
-// The displayed form of a stretch: control characters and line breaks shown as spaces, as
-// QLineEdit shows them.
+// The displayed form of a stretch: control characters, line breaks and the object replacement
+// character shown as spaces, as QLineEdit shows them.
+bool ShownAsSpace(char16_t c) {
+    return (c < 0x20 && c != u'\t') || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter;
+}
+
 QString Displayed(QStringView text) {
     QString shown = text.toString();
     for (QChar& c : shown)
-        if ((c.unicode() < 0x20 && c != u'\t') || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+        if (ShownAsSpace(c.unicode()))
             c = u' ';
     return shown;
 }
 
-// The punctuation at which a text layout ends a word, and its white space (with the control
-// characters, which the box shows as spaces).
+// The punctuation at which a text layout ends a word, and its white space (with the characters
+// the box shows as spaces).
 bool IsWordSeparator(char16_t c) {
     static const auto separators = [] {
         std::array<bool, 128> table{};
@@ -62,7 +69,51 @@ bool IsWordSeparator(char16_t c) {
 }
 
 bool IsWordSpace(char16_t c) {
-    return c < 0x20 || QChar::isSpace(c);
+    return ShownAsSpace(c) || QChar::isSpace(c);
+}
+
+// QString::isRightToLeft's scan, resumable: from at, with isolates open, until a strong
+// character outside every isolate decides (true, with rtl set and at just past it) or the text
+// ends (false). Characters below 'A' are neither strong nor isolates, and are passed over fast.
+bool ScanDirection(QStringView text, qsizetype& at, int& isolates, bool& rtl) {
+    const auto* t = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype n = text.size();
+    while (at < n) {
+        while (at < n && t[at] < u'A')
+            ++at;
+        if (at == n)
+            break;
+        char32_t c = t[at++];
+        if (QChar::isHighSurrogate(c) && at < n && QChar::isLowSurrogate(t[at]))
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), t[at++]);
+        switch (QChar::direction(c)) {
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            if (isolates > 0)
+                --isolates;
+            break;
+        case QChar::DirL:
+            if (isolates == 0) {
+                rtl = false;
+                return true;
+            }
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates == 0) {
+                rtl = true;
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -76,17 +127,53 @@ void TEdit::InitStyleOption(QStyleOptionFrame* option) const {
     option->features = QStyleOptionFrame::None;
 }
 
-// Where the line of text lies, as QLineEdit places it: its height is the font's, or that of
-// the text in sight where taller.
-QRect TEdit::LineRect() const {
+QRect TEdit::ContentsRect() const {
     QStyleOptionFrame panel;
     InitStyleOption(&panel);
-    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+}
+
+// Where the line of text lies, as QLineEdit places it, in the middle: its height is the
+// font's, or that of the text in sight where taller.
+QRect TEdit::LineRect() const {
+    const QRect r = ContentsRect();
     const QFontMetrics fm = fontMetrics();
-    const QString shown = Laid().text();
-    const int height = std::max(fm.boundingRect(shown + Preedit).height(), fm.height());
+    const int height = std::max(fm.boundingRect(Laid().text() + Preedit).height(), fm.height());
     const int top = r.y() + (r.height() - height + 1) / 2;
     return QRect(r.x() + HorizontalMargin, top, r.width() - 2 * HorizontalMargin, height);
+}
+
+// The text's direction, from its first strong character (the input method's on an empty
+// text): it sets where the arrows go and which side a short text keeps to.
+Qt::LayoutDirection TEdit::Direction() const {
+    if (Text.isEmpty())
+        return QGuiApplication::inputMethod()->inputDirection();
+    if (!DirectionKnown) {
+        DecidedAt = 0;
+        OpenIsolates = 0;
+        RightToLeft = false;
+        DirectionKnown = true;
+        Decided = false;
+    }
+    if (!Decided && DecidedAt < Text.size())
+        Decided = ScanDirection(Text, DecidedAt, OpenIsolates, RightToLeft);
+    return RightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+// The direction of the line laid out, the text being composed counted in.
+bool TEdit::LaidRightToLeft() const {
+    if (Preedit.isEmpty())
+        return Direction() == Qt::RightToLeft;
+    const QStringView parts[] = {QStringView(Text).first(Cursor), Preedit,
+                                 QStringView(Text).sliced(Cursor)};
+    int isolates = 0;
+    bool rtl = false;
+    for (const QStringView part : parts) {
+        qsizetype at = 0;
+        if (ScanDirection(part, at, isolates, rtl))
+            return rtl;
+    }
+    return false;
 }
 
 const QTextLayout& TEdit::Laid() const {
@@ -121,7 +208,7 @@ void TEdit::LayOut() const {
         Layout.setText(Displayed(QStringView(Text).sliced(ViewStart, ViewEnd - ViewStart)));
         Layout.setFont(font());
         QTextOption option = Layout.textOption();
-        option.setTextDirection(Qt::LayoutDirectionAuto);
+        option.setTextDirection(LaidRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
         Layout.setTextOption(option);
         Layout.setPreeditArea(static_cast<int>(Cursor - ViewStart), Preedit);
@@ -146,8 +233,9 @@ void TEdit::LayOut() const {
     LayoutValid = true;
 }
 
-// QLineEdit's scrolling: the whole text at the left when it fits; otherwise the cursor kept in
-// sight with the least movement, and no empty room after the end of the text.
+// QLineEdit's scrolling: the whole text on its own side when it fits (the right for a text
+// from right to left); otherwise the cursor kept in sight with the least movement, and no
+// empty room after the end of the text.
 void TEdit::Scroll() const {
     const QTextLayout& laid = Laid();
     const QTextLine line = laid.lineAt(0);
@@ -155,7 +243,7 @@ void TEdit::Scroll() const {
     const int cix = qRound(line.cursorToX(static_cast<int>(LayoutPosition(Cursor))));
     const int widthUsed = qRound(line.naturalTextWidth()) + 1;
     if (widthUsed <= lineRect.width())
-        HScroll = 0;
+        HScroll = Direction() == Qt::RightToLeft ? widthUsed - lineRect.width() + 1 : 0;
     else if (cix - HScroll >= lineRect.width())
         HScroll = cix - lineRect.width() + 1;
     else if (cix - HScroll < 0 && HScroll < widthUsed)
@@ -232,14 +320,33 @@ qsizetype TEdit::WordBoundary(qsizetype position, bool forward) const {
     return p;
 }
 
-qsizetype TEdit::XToPosition(int x) const {
+qsizetype TEdit::XToPosition(int x, bool inLayout) const {
     Scroll();
     const QTextLine line = Layout.lineAt(0);
-    const int inLayout = x - LineRect().x() + HScroll;
-    qsizetype p = line.xToCursor(inLayout);
+    qsizetype p = line.xToCursor(x - LineRect().x() + HScroll);
+    if (inLayout)
+        return ViewStart + p;
     if (!Preedit.isEmpty() && p > Cursor - ViewStart)
         p = std::max<qsizetype>(Cursor - ViewStart, p - Preedit.size());
     return std::min(ViewStart + p, Text.size());
+}
+
+// QLineEdit's rectangle around a position: a few pixels either side of the cursor's place,
+// the line's height and one more.
+QRect TEdit::RectForPosition(qsizetype position) const {
+    Scroll();
+    const QTextLine line = Layout.lineAt(0);
+    QStyleOptionFrame panel;
+    InitStyleOption(&panel);
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
+    const int x = qRound(line.cursorToX(static_cast<int>(LayoutPosition(position))));
+    const QRect lineRect = LineRect();
+    return QRect(lineRect.x() - HScroll + x - 5, lineRect.y(), width + 9,
+                 static_cast<int>(line.height() + 1));
+}
+
+QRect TEdit::CursorRect() const {
+    return RectForPosition(Cursor);
 }
 
 QRect TEdit::CharacterRect(qsizetype position) const {
@@ -273,8 +380,9 @@ QSize TEdit::minimumSizeHint() const {
     const QFontMetrics fm = fontMetrics();
     QStyleOptionFrame option;
     InitStyleOption(&option);
-    return style()->sizeFromContents(QStyle::CT_LineEdit, &option,
-                                     QSize(fm.maxWidth(), fm.height() + 2), this);
+    return style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option,
+        QSize(fm.maxWidth() + 2 * HorizontalMargin, fm.height() + std::max(2, fm.leading())), this);
 }
 
 // Painting: the style's panel, then the stretch in sight, its selection and the cursor, as
@@ -310,7 +418,7 @@ void TEdit::paintEvent(QPaintEvent*) {
         }
     }
     Layout.draw(&p, topLeft, selections, r);
-    if (CursorOn && hasFocus() && !PreeditHidesCursor)
+    if (CursorVisible && BlinkOn && !PreeditHidesCursor)
         Layout.drawCursor(&p, topLeft, static_cast<int>(LayoutPosition(Cursor)),
                           style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel));
 }
@@ -322,26 +430,22 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
     case Qt::ImEnabled:
         return true;
-    case Qt::ImCursorRectangle: {
-        Scroll();
-        const QRect lineRect = LineRect();
-        const int x = qRound(Layout.lineAt(0).cursorToX(static_cast<int>(LayoutPosition(Cursor))));
-        return QRect(lineRect.x() - HScroll + x, lineRect.y(), 1, lineRect.height());
-    }
+    case Qt::ImCursorRectangle:
+        return CursorRect();
     case Qt::ImAnchorRectangle:
-        return CharacterRect(Anchor);
+        return RectForPosition(Anchor());
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
         return static_cast<int>(Cursor - from);
-    case Qt::ImAnchorPosition:
-        return static_cast<int>(Anchor - from);
+    case Qt::ImAnchorPosition: // within the stretch that the method sees
+        return static_cast<int>(std::clamp(Anchor(), from, to) - from);
     case Qt::ImSurroundingText:
         return Text.mid(from, to - from);
     case Qt::ImCurrentSelection:
         return selectedText();
-    case Qt::ImMaximumTextLength:
-        return QVariant();
+    case Qt::ImMaximumTextLength: // no limit
+        return std::numeric_limits<int>::max();
     case Qt::ImTextBeforeCursor:
         return Text.mid(from, Cursor - from);
     case Qt::ImTextAfterCursor:
