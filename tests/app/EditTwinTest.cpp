@@ -221,10 +221,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
         Window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
-        // A cursor that does not blink, so that both boxes show it at every step.
         // On X11 both clipboards are compared.
-        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
             ASSERT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+        }
+        // A cursor that does not blink, so that both boxes show it at every step.
         FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
         QGuiApplication::styleHints()->setCursorFlashTime(0);
     }
