@@ -81,14 +81,20 @@ void TEdit::setText(const QString& text) {
     Deselect();
     if (hasFocus())
         QGuiApplication::inputMethod()->reset();
-    const QString old = Text;
-    ReplaceText(0, Text.size(), text);
+    const bool accessible = QAccessible::isActive();
+    const QString old = accessible ? Text : QString();
+    // Shared, not copied: a text of millions of characters is set at once, and the same text
+    // set again keeps its direction found.
+    if (!(text.size() == Text.size() && text.constData() == Text.constData()))
+        DirectionKnown = false;
+    Text = text;
+    Invalidate();
     History.clear();
     UndoState = 0;
     SeparatorPending = false;
     Cursor = Text.size();
     FinishChange();
-    if (old != Text && QAccessible::isActive()) {
+    if (accessible && old != Text) {
         if (old.isEmpty()) {
             QAccessibleTextInsertEvent event(this, 0, Text);
             event.setCursorPosition(static_cast<int>(Cursor));
@@ -257,7 +263,16 @@ void TEdit::ReplaceText(qsizetype from, qsizetype length, const QString& with) {
     // alone, or only adds to a text where no character decided.
     if (DirectionKnown && (Decided ? from < DecidedAt : !(from == Text.size() && length == 0)))
         DirectionKnown = false;
-    Text.replace(from, length, with);
+    if (Text.isDetached()) {
+        Text.replace(from, length, with);
+    } else { // shared with the history or the caller: built anew rather than copied, then edited
+        QString edited;
+        edited.reserve(Text.size() - length + with.size());
+        edited.append(QStringView(Text).first(from))
+            .append(with)
+            .append(QStringView(Text).sliced(from + length));
+        Text = std::move(edited);
+    }
     Invalidate();
 }
 

@@ -79,6 +79,15 @@ bool ScanDirection(QStringView text, qsizetype& at, int& isolates, bool& rtl) {
     const auto* t = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype n = text.size();
     while (at < n) {
+        // Blocks of 64 characters while none reaches 0x40 (a loop the compiler makes vectors of).
+        while (at + 64 <= n) {
+            char16_t any = 0;
+            for (int i = 0; i < 64; ++i)
+                any |= t[at + i];
+            if ((any & 0xFFC0) != 0)
+                break;
+            at += 64;
+        }
         while (at < n && t[at] < u'A')
             ++at;
         if (at == n)

@@ -7,6 +7,7 @@
 // selection).
 #include "Edit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -47,6 +48,7 @@ struct TSeen {
     int Accepted = -1; // the last key: 2 bits, the shortcut override's and the press's
     QRect CursorRect;
     Qt::LayoutDirection Direction = Qt::LeftToRight;
+    QString Heard; // what screen readers were told of the cursor and the selection
     QImage Pixels; // only where the text is short
 
     bool operator==(const TSeen& other) const {
@@ -61,7 +63,7 @@ struct TSeen {
                SelectionStart == other.SelectionStart && Selected == other.Selected &&
                Undo == other.Undo && Redo == other.Redo && Clipboard == other.Clipboard &&
                Primary == other.Primary && Accepted == other.Accepted && rectsMatch &&
-               Direction == other.Direction && Pixels == other.Pixels;
+               Direction == other.Direction && Heard == other.Heard && Pixels == other.Pixels;
     }
 };
 
@@ -72,13 +74,32 @@ std::ostream& operator<<(std::ostream& out, const TSeen& s) {
         << " clipboard \"" << s.Clipboard.left(20).toStdString() << "\" primary \""
         << s.Primary.left(20).toStdString() << "\" accepted " << s.Accepted << " cursor rect "
         << s.CursorRect.x() << "," << s.CursorRect.y() << " " << s.CursorRect.width() << "x"
-        << s.CursorRect.height() << " direction " << s.Direction
-        << (s.Pixels.isNull() ? " no pixels" : " pixels");
+        << s.CursorRect.height() << " direction " << s.Direction << " heard \""
+        << s.Heard.toStdString() << "\"" << (s.Pixels.isNull() ? " no pixels" : " pixels");
     return out;
 }
 
 // The last key's acceptance, kept per box run.
 int LastAccepted = -1;
+
+// The cursor's and the selection's events that reach screen readers from the box driven.
+QObject* Heard = nullptr;
+QString HeardSince;
+
+void Hear(QAccessibleEvent* event) {
+    if (event->object() != Heard)
+        return;
+    if (event->type() == QAccessible::TextCaretMoved) {
+        HeardSince += QStringLiteral("caret %1; ")
+                          .arg(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+    } else if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+        HeardSince += QStringLiteral("selection %1-%2 caret %3; ")
+                          .arg(selection->selectionStart())
+                          .arg(selection->selectionEnd())
+                          .arg(selection->cursorPosition());
+    }
+}
 
 using TStep = std::function<void(QWidget*)>;
 
@@ -228,8 +249,13 @@ protected:
         // A cursor that does not blink, so that both boxes show it at every step.
         FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
         QGuiApplication::styleHints()->setCursorFlashTime(0);
+        QAccessible::installUpdateHandler(Hear);
+        QAccessible::setActive(true);
     }
-    void TearDown() override { QGuiApplication::styleHints()->setCursorFlashTime(FlashTime); }
+    void TearDown() override {
+        QAccessible::installUpdateHandler(nullptr);
+        QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
+    }
 
     static TSeen See(QWidget* box) {
         TSeen seen = On(box, [](auto& e) {
@@ -253,6 +279,8 @@ protected:
             seen.Pixels = pixels;
         seen.CursorRect = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         seen.Direction = box->layoutDirection();
+        seen.Heard = HeardSince;
+        HeardSince.clear();
         return seen;
     }
 
@@ -267,12 +295,17 @@ protected:
         box->setLayoutDirection(Qt::LeftToRight);
         box->setFocus(Qt::OtherFocusReason);
         LastAccepted = -1;
+        Heard = box;
+        HeardSince.clear();
         std::vector<TSeen> seen{See(box)};
         for (const TStep& step : c.Steps) {
             step(box);
             seen.push_back(See(box));
         }
+        // Leaving the box, as screen readers hear it.
         box->clearFocus();
+        seen.push_back(See(box));
+        Heard = nullptr;
         return seen;
     }
 };
