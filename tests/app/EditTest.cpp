@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 
@@ -382,4 +383,18 @@ TEST_F(EditTest, TenMillionCharacters) {
     Edit->repaint();
     EXPECT_EQ(Edit->text().size(), 9'999'998);
     EXPECT_EQ(Edit->text().count(Smile), 4'999'999);
+}
+
+// Input methods see a stretch of a long text around the cursor, the anchor of a selection
+// that starts before it kept within it; the box sets no length limit.
+TEST_F(EditTest, InputMethodsSeeAStretchWithTheAnchorInIt) {
+    Edit->setText(QString(5000, u'5'));
+    Key(*Edit, Qt::Key_A, Qt::ControlModifier);
+    const int anchor = Edit->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    const qsizetype around = Edit->inputMethodQuery(Qt::ImSurroundingText).toString().size();
+    EXPECT_GE(anchor, 0);
+    EXPECT_LE(anchor, around);
+    EXPECT_EQ(Edit->inputMethodQuery(Qt::ImCursorPosition).toInt(), around);
+    EXPECT_EQ(Edit->inputMethodQuery(Qt::ImMaximumTextLength).toInt(),
+              std::numeric_limits<int>::max());
 }

@@ -4,7 +4,19 @@
 // the cursor, the selection, undo and redo, both clipboards, whether a key went on to the
 // window, the cursor's rectangle given to input methods, and the pixels where the text is short.
 // The same cases run offscreen (Windows' key scheme) and on X11 (X11's scheme, with the X11
-// selection).
+// selection, and the screen readers' events where the accessibility bus runs).
+//
+// Known differences, each where the box is knowingly better:
+// - a click past a text being composed lands in the text (QLineEdit's cursor goes past its
+//   end, the composition counted in), tested at the end of this file;
+// - undo and redo tell screen readers what changed (QLineEdit says nothing), and a screen
+//   reader's insert or delete edits in place, keeping the cursor and the undo history
+//   (QLineEdit replaces the whole text); a run of erased characters is one removal event;
+// - a screen reader's character extents are where the glyphs are drawn;
+// - beyond the stretch of a few thousand characters the box lays out, the scroll may differ
+//   by one pixel of rounding, and input methods see that stretch, not the whole text;
+// - redoing a one-character selection typed over (Shift+Left, a key, undo, redo) leaves
+//   QLineEdit with a selection from -1 to 1; the box with none (tested at the end too).
 #include "Edit.h"
 
 #include <QAccessible>
@@ -523,3 +535,56 @@ INSTANTIATE_TEST_SUITE_P(
                                  Key(Qt::Key_Right, Ctrl), Key(Qt::Key_End, Shift),
                                  Key(Qt::Key_Left), Click(Middle)}}),
     [](const ::testing::TestParamInfo<TTwinCase>& row) { return row.param.Name; });
+
+// The sizes a layout gives the box are QLineEdit's.
+TEST(EditTwinSizeTest, SizeHintsAreQLineEdit) {
+    TEdit ours(QStringLiteral("0,5"), nullptr);
+    QLineEdit theirs(QStringLiteral("0,5"));
+    EXPECT_EQ(ours.sizeHint(), theirs.sizeHint());
+    EXPECT_EQ(ours.minimumSizeHint(), theirs.minimumSizeHint());
+}
+
+// Where QLineEdit is wrong, the box is right, and says so here: a click past a text being
+// composed puts QLineEdit's cursor beyond the end of its text (the composition counted in),
+// the box's at the end.
+TEST(EditTwinKnownDifferenceTest, AClickPastACompositionLandsInTheText) {
+    QWidget window;
+    TEdit* ours = new TEdit(QStringLiteral("1234"), &window);
+    QLineEdit* theirs = new QLineEdit(QStringLiteral("1234"), &window);
+    ours->setGeometry(8, 8, 57, 21);
+    theirs->setGeometry(72, 8, 57, 21);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QWidget* box : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+        box->setFocus();
+        Key(Qt::Key_Home)(box);
+        Compose("ka")(box);
+        box->grab();
+        Click(Right)(box);
+    }
+    EXPECT_EQ(ours->cursorPosition(), 4);
+    EXPECT_EQ(theirs->cursorPosition(), 6);
+    Type("x")(ours);
+    EXPECT_EQ(ours->text(), "1234x");
+}
+
+// Redoing a one-character selection typed over leaves QLineEdit with a selection from -1 to 1
+// (no selection start, yet a selected text); the box with none.
+TEST(EditTwinKnownDifferenceTest, ARedoOverAOneCharacterSelectionLeavesNone) {
+    QWidget window;
+    TEdit* ours = new TEdit(QStringLiteral("abc"), &window);
+    QLineEdit* theirs = new QLineEdit(QStringLiteral("abc"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QWidget* box : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+        box->setFocus();
+        for (const TStep& step : {Key(Qt::Key_Left, Shift), Type("x"), Undo, Redo})
+            step(box);
+    }
+    EXPECT_EQ(theirs->text(), "abx");
+    EXPECT_EQ(theirs->selectionStart(), -1);
+    EXPECT_EQ(theirs->selectedText(), "a");
+    EXPECT_EQ(ours->text(), "abx");
+    EXPECT_FALSE(ours->hasSelectedText());
+    EXPECT_EQ(ours->cursorPosition(), 3);
+}
