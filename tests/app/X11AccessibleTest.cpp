@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -74,11 +75,11 @@ public:
         return reply->at(0).value<QDBusVariant>().variant().toString();
     }
 
-    // The first accessible named so under a node, breadth first.
-    std::optional<TNode> Find(const TNode& root, const QString& name) {
+    // The first accessible under a node that the test accepts, breadth first.
+    std::optional<TNode> Find(const TNode& root, const std::function<bool(const TNode&)>& accept) {
         std::vector<TNode> queue = {root};
         for (std::size_t i = 0; i < queue.size() && i < 1000; ++i) {
-            if (Name(queue[i]) == name)
+            if (accept(queue[i]))
                 return queue[i];
             for (TNode& child : Children(queue[i]))
                 queue.push_back(std::move(child));
@@ -102,56 +103,98 @@ QString AccessibilityBus() {
 
 } // namespace
 
-TEST(X11AccessibleTest, AnEditBoxAnswersEveryTextQueryThroughAtSpi) {
-    const char* program = std::getenv("DEMOBIVISTA_PROGRAM");
-    if (QGuiApplication::platformName() != "xcb" || program == nullptr)
-        GTEST_SKIP() << "needs the xcb platform and DEMOBIVISTA_PROGRAM (tests/app/x11_test.sh)";
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus (dbus-daemon, bash scripts/install-deps.sh)";
-    const QString address = AccessibilityBus();
-    if (address.isEmpty())
-        GTEST_SKIP() << "no accessibility bus (at-spi2-core, bash scripts/install-deps.sh)";
-    QDBusConnection bus = QDBusConnection::connectToBus(address, "demobivista-a11y");
-    ASSERT_TRUE(bus.isConnected()) << address.toStdString();
-    TAtSpi atSpi(bus);
+// The program started with its accessibility always on, and found on the accessibility bus.
+class X11AccessibleTest : public ::testing::Test {
+protected:
+    std::optional<QDBusConnection> Bus;
+    std::optional<TAtSpi> AtSpi;
+    QProcess Process;
+    TNode Application;
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromUtf8(program), {});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    void SetUp() override {
+        const char* program = std::getenv("DEMOBIVISTA_PROGRAM");
+        if (QGuiApplication::platformName() != "xcb" || program == nullptr)
+            GTEST_SKIP()
+                << "needs the xcb platform and DEMOBIVISTA_PROGRAM (tests/app/x11_test.sh)";
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus (dbus-daemon, bash scripts/install-deps.sh)";
+        const QString address = AccessibilityBus();
+        if (address.isEmpty())
+            GTEST_SKIP() << "no accessibility bus (at-spi2-core, bash scripts/install-deps.sh)";
+        Bus = QDBusConnection::connectToBus(address, "demobivista-a11y");
+        ASSERT_TRUE(Bus->isConnected()) << address.toStdString();
+        AtSpi.emplace(*Bus);
 
-    // The program among the registry's applications, by its process id.
-    const TNode registry{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
-    std::optional<TNode> application;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (const TNode& child : atSpi.Children(registry)) {
-                const QDBusReply<uint> pid = bus.interface()->servicePid(child.Service);
-                if (pid.isValid() && qint64(pid.value()) == process.processId())
-                    application = child;
-            }
-            return application.has_value();
-        },
-        20000);
-    ASSERT_TRUE(application.has_value()) << "the program is not on the accessibility bus";
-    std::optional<TNode> box;
-    (void)QTest::qWaitFor(
-        [&] {
-            box = atSpi.Find(*application, "Nuage 1, Centre X");
-            return box.has_value();
-        },
-        10000);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        Process.setProcessEnvironment(environment);
+        Process.start(QString::fromUtf8(program), {});
+        ASSERT_TRUE(Process.waitForStarted(10000));
+
+        // The program among the registry's applications, by its process id.
+        const TNode registry{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
+        const bool found = QTest::qWaitFor(
+            [&] {
+                for (const TNode& child : AtSpi->Children(registry)) {
+                    const QDBusReply<uint> pid = Bus->interface()->servicePid(child.Service);
+                    if (pid.isValid() && qint64(pid.value()) == Process.processId()) {
+                        Application = child;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        ASSERT_TRUE(found) << "the program is not on the accessibility bus";
+    }
+
+    void TearDown() override {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.terminate();
+            if (!Process.waitForFinished(10000))
+                Process.kill();
+        }
+        if (Bus)
+            QDBusConnection::disconnectFromBus(Bus->name());
+    }
+
+    // The first accessible under the program that the test accepts, waited for.
+    std::optional<TNode> WaitFor(const std::function<bool(const TNode&)>& accept) {
+        std::optional<TNode> node;
+        (void)QTest::qWaitFor(
+            [&] {
+                node = AtSpi->Find(Application, accept);
+                return node.has_value();
+            },
+            10000);
+        return node;
+    }
+
+    std::optional<QList<QVariant>> Call(const TNode& node, const QString& interface,
+                                        const QString& method, const QList<QVariant>& arguments) {
+        return AtSpi->Call(node, interface, method, arguments);
+    }
+
+    // The label beside a box has its name too.
+    bool IsText(const TNode& node) { return CharacterCount(node) >= 0; }
+
+    int CharacterCount(const TNode& node) {
+        const auto count = Call(node, "org.freedesktop.DBus.Properties", "Get",
+                                {QString("org.a11y.atspi.Text"), QString("CharacterCount")});
+        return count && !count->isEmpty() ? count->at(0).value<QDBusVariant>().variant().toInt()
+                                          : -1;
+    }
+};
+
+TEST_F(X11AccessibleTest, AnEditBoxAnswersEveryTextQueryAsItsOwnInterface) {
+    const std::optional<TNode> box =
+        WaitFor([&](const TNode& n) { return IsText(n) && AtSpi->Name(n) == "Nuage 1, Centre X"; });
     ASSERT_TRUE(box.has_value()) << "no box named \"Nuage 1, Centre X\"";
 
     const QString text = "ab cd. Ef 1,5";
-    const auto set = atSpi.Call(*box, "org.a11y.atspi.EditableText", "SetTextContents", {text});
+    const auto set = Call(*box, "org.a11y.atspi.EditableText", "SetTextContents", {text});
     ASSERT_TRUE(set.has_value());
-    const auto count = atSpi.Call(*box, "org.freedesktop.DBus.Properties", "Get",
-                                  {QString("org.a11y.atspi.Text"), QString("CharacterCount")});
-    ASSERT_TRUE(count.has_value());
-    ASSERT_EQ(count->at(0).value<QDBusVariant>().variant().toInt(), text.size());
+    ASSERT_EQ(CharacterCount(*box), text.size());
 
     // AT-SPI's boundaries and the box's own kinds of item: character, word start and end,
     // sentence start and end, line start and end.
@@ -171,8 +214,8 @@ TEST(X11AccessibleTest, AnEditBoxAnswersEveryTextQueryThroughAtSpi) {
                                  .arg(boundary)
                                  .arg(offset)
                                  .toStdString());
-                const auto reply = atSpi.Call(*box, "org.a11y.atspi.Text", method,
-                                              {offset, QVariant::fromValue(boundary)});
+                const auto reply = Call(*box, "org.a11y.atspi.Text", method,
+                                        {offset, QVariant::fromValue(boundary)});
                 ASSERT_TRUE(reply.has_value() && reply->size() == 3) << "no answer";
                 const TTextItem expected = TextItem(text, offset, type, side);
                 EXPECT_EQ(reply->at(0).toString(), expected.Text);
@@ -182,12 +225,62 @@ TEST(X11AccessibleTest, AnEditBoxAnswersEveryTextQueryThroughAtSpi) {
         }
     }
     // The word at the end, which Qt's own answer never gave.
-    const auto last = atSpi.Call(*box, "org.a11y.atspi.Text", "GetTextAtOffset",
-                                 {int(text.size()), QVariant::fromValue(1u)});
+    const auto last = Call(*box, "org.a11y.atspi.Text", "GetTextAtOffset",
+                           {int(text.size()), QVariant::fromValue(1u)});
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->at(0).toString(), "1,5");
+}
 
-    process.terminate();
-    if (!process.waitForFinished(10000))
-        process.kill();
+// A refused text long enough for the error box to show its message in the long view: the
+// view's words, sentences, lines and characters, across its pieces and at its end.
+TEST_F(X11AccessibleTest, TheLongMessagesViewAnswersEveryTextQuery) {
+    // In every box, so that whichever is read first is refused with it.
+    const QString refused = QString("12 a. ").repeated(500);
+    const std::optional<TNode> first = WaitFor([&](const TNode& n) { return IsText(n); });
+    ASSERT_TRUE(first.has_value()) << "no box";
+    std::vector<TNode> boxes;
+    (void)AtSpi->Find(Application, [&](const TNode& n) {
+        if (IsText(n))
+            boxes.push_back(n);
+        return false;
+    });
+    ASSERT_EQ(boxes.size(), 11u);
+    for (const TNode& box : boxes)
+        ASSERT_TRUE(Call(box, "org.a11y.atspi.EditableText", "SetTextContents", {refused}));
+    const std::optional<TNode> trace =
+        WaitFor([&](const TNode& n) { return AtSpi->Name(n) == "Trace"; });
+    ASSERT_TRUE(trace.has_value());
+    // Pressed without waiting: the press returns once the error box is closed.
+    QDBusMessage press = QDBusMessage::createMethodCall(trace->Service, trace->Path,
+                                                        "org.a11y.atspi.Action", "DoAction");
+    press.setArguments({0});
+    ASSERT_TRUE(Bus->send(press));
+
+    // Longer than the refused text: the message quotes it.
+    const std::optional<TNode> view =
+        WaitFor([&](const TNode& n) { return CharacterCount(n) > refused.size(); });
+    ASSERT_TRUE(view.has_value()) << "no long message shown";
+    const int n = CharacterCount(*view);
+    for (const char* method : {"GetTextBeforeOffset", "GetTextAtOffset", "GetTextAfterOffset"}) {
+        for (uint boundary = 0; boundary <= 6; ++boundary) {
+            for (int offset : {-1, 0, 1, 999, 1000, 1001, 2001, n - 1, n, n + 1}) {
+                SCOPED_TRACE(QString("%1 boundary %2 offset %3 of %4")
+                                 .arg(method)
+                                 .arg(boundary)
+                                 .arg(offset)
+                                 .arg(n)
+                                 .toStdString());
+                const auto reply = Call(*view, "org.a11y.atspi.Text", method,
+                                        {offset, QVariant::fromValue(boundary)});
+                ASSERT_TRUE(reply.has_value() && reply->size() == 3) << "no answer";
+                const int start = reply->at(1).toInt();
+                const int end = reply->at(2).toInt();
+                if (start < 0 || end <= start)
+                    continue;
+                const auto part = Call(*view, "org.a11y.atspi.Text", "GetText", {start, end});
+                ASSERT_TRUE(part.has_value() && !part->isEmpty());
+                EXPECT_EQ(reply->at(0).toString(), part->at(0).toString());
+            }
+        }
+    }
 }
