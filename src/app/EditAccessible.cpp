@@ -1,6 +1,7 @@
 #include "EditAccessible.h"
 
 #include "Edit.h"
+#include "TextBoundaries.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -77,6 +78,19 @@ public:
         return static_cast<int>(Edit()->PositionAt(Edit()->mapFromGlobal(point)));
     }
     void scrollToSubstring(int, int end) override { Edit()->setCursorPosition(end); }
+    // Qt's own answers spin for good at some offsets (a word or a sentence at the end).
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override {
+        return Answer(offset, type, TTextSide::Before, start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override {
+        return Answer(offset, type, TTextSide::At, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override {
+        return Answer(offset, type, TTextSide::After, start, end);
+    }
     QString attributes(int offset, int* start, int* end) const override {
         *start = *end = offset;
         return QString();
@@ -95,6 +109,16 @@ public:
 
 private:
     TEdit* Edit() const { return static_cast<TEdit*>(widget()); }
+
+    // An offset of -2 stands for the cursor.
+    QString Answer(int offset, QAccessible::TextBoundaryType type, TTextSide side, int* start,
+                   int* end) const {
+        const TTextItem item =
+            TextItem(Edit()->text(), offset == -2 ? cursorPosition() : offset, type, side);
+        *start = item.Start;
+        *end = item.End;
+        return item.Text;
+    }
 };
 
 QAccessibleInterface* EditFactory(const QString&, QObject* object) {

@@ -51,6 +51,8 @@ TLongTextView::TLongTextView(const QString& text, QWidget* parent)
     }
 
     setReadOnly(true);
+    // A reader moves through the message and selects a part of it with the keys too.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
     document()->setDefaultTextOption(option);

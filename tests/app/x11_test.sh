@@ -64,6 +64,20 @@ fi
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb DEMOBIVISTA_PROGRAM="$program"
 
+# A private session bus, through which the accessibility bus (at-spi2-core) is started on
+# demand; the tests that read the window through it skip without it.
+if command -v dbus-daemon >/dev/null; then
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/session-bus" \
+    --print-address=3 3>"$work/session-bus-address" 2>"$work/dbus.log" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/session-bus-address" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/session-bus-address" ] &&
+    export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/session-bus-address")"
+fi
+
 # Under openbox from the start.
 start_display managed
 openbox --sm-disable 2>"$work/openbox.log" &
