@@ -968,19 +968,21 @@ void TEdit::dropEvent(QDropEvent* event) {
     insert(dropped);
 }
 
-// The context menu of a line edit.
+// The context menu of a line edit, shown without waiting for it to close.
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    auto item = [&menu](const char* label, QKeySequence::StandardKey key, bool enabled,
-                        auto action) {
-        QAction* created = menu.addAction(WithShortcut(label, key));
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto item = [menu](const char* label, QKeySequence::StandardKey key, bool enabled,
+                       auto action) {
+        QAction* created = menu->addAction(WithShortcut(label, key));
         created->setEnabled(enabled);
-        QObject::connect(created, &QAction::triggered, &menu, action);
+        QObject::connect(created, &QAction::triggered, menu, action);
     };
     const bool selected = hasSelectedText();
     item("&Undo", QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
     item("&Redo", QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
-    menu.addSeparator();
+    menu->addSeparator();
     item("Cu&t", QKeySequence::Cut, selected, [this] { cut(); });
     item("&Copy", QKeySequence::Copy, selected, [this] { copy(); });
     item("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
@@ -993,8 +995,8 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
         SeparatorPending = true;
         FinishChange();
     });
-    menu.addSeparator();
+    menu->addSeparator();
     const bool all = SelStart == 0 && SelEnd == Text.size();
     item("Select All", QKeySequence::SelectAll, !Text.isEmpty() && !all, [this] { selectAll(); });
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }

@@ -22,9 +22,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QTest>
@@ -587,4 +589,51 @@ TEST(EditTwinKnownDifferenceTest, ARedoOverAOneCharacterSelectionLeavesNone) {
     EXPECT_EQ(ours->text(), "abx");
     EXPECT_FALSE(ours->hasSelectedText());
     EXPECT_EQ(ours->cursorPosition(), 3);
+}
+
+// The context menu: its entries and which are enabled, as QLineEdit's, on an empty clipboard,
+// with a selection and after an edit; none while a text is being composed.
+TEST(EditTwinMenuTest, ContextMenuAsQLineEdit) {
+    QWidget window;
+    TEdit* ours = new TEdit(QStringLiteral("12 345"), &window);
+    QLineEdit* theirs = new QLineEdit(QStringLiteral("12 345"), &window);
+    ours->setGeometry(8, 8, 57, 21);
+    theirs->setGeometry(72, 8, 57, 21);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The menu that opens on a right click, as a list of its entries, then closed.
+    auto menuOf = [](QWidget* box) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                box->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(box, &event);
+        QApplication::processEvents();
+        QStringList entries;
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                entries << action->text() + (action->isEnabled() ? " on" : " off");
+            menu->close();
+        }
+        QApplication::processEvents();
+        return entries;
+    };
+    const std::vector<std::pair<const char*, std::vector<TStep>>> states = {
+        {"empty clipboard", {Key(Qt::Key_Home)}},
+        {"a selection and a clipboard", {Key(Qt::Key_End, Shift)}},
+        {"after an edit", {Type("7"), Key(Qt::Key_A, Ctrl)}},
+        {"composing", {Compose("ka")}},
+    };
+    for (const auto& [name, steps] : states) {
+        std::vector<QStringList> menus;
+        for (QWidget* box : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+            QGuiApplication::clipboard()->setText(
+                name == std::string("empty clipboard") ? QString() : QStringLiteral("CLIP"));
+            On(box, [](auto& e) { e.setText(QStringLiteral("12 345")); });
+            box->setFocus();
+            for (const TStep& step : steps)
+                step(box);
+            menus.push_back(menuOf(box));
+        }
+        EXPECT_EQ(menus[0], menus[1]) << name;
+        EXPECT_EQ(menus[0].isEmpty(), name == std::string("composing")) << name;
+    }
 }
