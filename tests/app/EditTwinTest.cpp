@@ -4,7 +4,8 @@
 // the cursor, the selection, undo and redo, both clipboards, whether a key went on to the
 // window, the cursor's rectangle given to input methods, and the pixels where the text is short.
 // The same cases run offscreen (Windows' key scheme) and on X11 (X11's scheme, with the X11
-// selection), and where a screen reader has accessibility on, the events it hears.
+// selection), and on X11 once more with Qt's accessibility bridge on, comparing the events
+// that screen readers hear of the cursor and the selection.
 //
 // Known differences, each where the box is knowingly better:
 // - a click past a text being composed lands in the text (QLineEdit's cursor goes past its

@@ -85,6 +85,13 @@ pids+=($!)
 wait_for_window_manager
 "$tests" "$@"
 
+# The edit box's twin again with the accessibility bus started and Qt's bridge on, so that
+# what screen readers hear of the cursor and the selection is compared too.
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-send >/dev/null &&
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null; then
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$tests" --gtest_filter='*EditTwinTest*'
+fi
+
 # On a display with no window manager yet: the test starts openbox once the window is up.
 start_display late
 DEMOBIVISTA_LATE_WM="openbox --sm-disable" "$tests" --gtest_filter='X11LateFrameTest.*'
