@@ -362,13 +362,30 @@ bool Basic(int kind) {
 
 } // namespace
 
+// A run's characters put back in the text, or taken out, as screen readers hear of it.
+void TEdit::Apply(const TCommand& run, bool putBack) {
+    if (QAccessible::isActive()) {
+        const int at = static_cast<int>(run.Position);
+        if (putBack) {
+            QAccessibleTextInsertEvent event(this, at, run.Chars);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextRemoveEvent event(this, at, run.Chars);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    if (putBack)
+        ReplaceText(run.Position, 0, run.Chars);
+    else
+        ReplaceText(run.Position, run.Chars.size(), QString());
+}
+
 // Undo goes back over the history until the kinds change where a step ends; a mark between
 // steps is passed over. Redo goes forward the same way.
 void TEdit::InternalUndo() {
     if (!isUndoAvailable())
         return;
     Deselect();
-    const bool accessible = QAccessible::isActive();
     while (UndoState > 0) {
         const TCommand& c = History[--UndoState];
         const qsizetype n = c.Chars.size();
@@ -381,19 +398,11 @@ void TEdit::InternalUndo() {
             Cursor = c.Position;
             break;
         case TKind::Insert:
-            if (accessible) {
-                QAccessibleTextRemoveEvent event(this, static_cast<int>(c.Position), c.Chars);
-                QAccessible::updateAccessibility(&event);
-            }
-            ReplaceText(c.Position, n, QString());
+            Apply(c, false);
             Cursor = c.Position;
             break;
         default:
-            if (accessible) {
-                QAccessibleTextInsertEvent event(this, static_cast<int>(c.Position), c.Chars);
-                QAccessible::updateAccessibility(&event);
-            }
-            ReplaceText(c.Position, 0, c.Chars);
+            Apply(c, true);
             Cursor = c.Kind == TKind::Remove || c.Kind == TKind::RemoveSelection ? c.Position + n
                                                                                  : c.Position;
             break;
@@ -412,7 +421,6 @@ void TEdit::InternalRedo() {
     if (!isRedoAvailable())
         return;
     Deselect();
-    const bool accessible = QAccessible::isActive();
     while (UndoState < History.size()) {
         const TCommand& c = History[UndoState++];
         switch (c.Kind) {
@@ -423,19 +431,11 @@ void TEdit::InternalRedo() {
             Cursor = c.Position;
             break;
         case TKind::Insert:
-            if (accessible) {
-                QAccessibleTextInsertEvent event(this, static_cast<int>(c.Position), c.Chars);
-                QAccessible::updateAccessibility(&event);
-            }
-            ReplaceText(c.Position, 0, c.Chars);
+            Apply(c, true);
             Cursor = c.Position + c.Chars.size();
             break;
         default:
-            if (accessible) {
-                QAccessibleTextRemoveEvent event(this, static_cast<int>(c.Position), c.Chars);
-                QAccessible::updateAccessibility(&event);
-            }
-            ReplaceText(c.Position, c.Chars.size(), QString());
+            Apply(c, false);
             SelStart = SelEnd = 0;
             Cursor = c.Position;
             break;

@@ -539,6 +539,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  Key(Qt::Key_Left), Click(Middle)}}),
     [](const ::testing::TestParamInfo<TTwinCase>& row) { return row.param.Name; });
 
+// A box and a line edit side by side in a shown window, both holding a text.
+struct TPair {
+    QWidget Window;
+    TEdit* Ours;
+    QLineEdit* Theirs;
+
+    explicit TPair(const QString& text)
+        : Ours(new TEdit(text, &Window)), Theirs(new QLineEdit(text, &Window)) {
+        Ours->setGeometry(8, 8, 57, 21);
+        Theirs->setGeometry(72, 8, 57, 21);
+        Window.show();
+    }
+    std::vector<QWidget*> Boxes() const { return {Ours, Theirs}; }
+};
+
 // The sizes a layout gives the box are QLineEdit's.
 TEST(EditTwinSizeTest, SizeHintsAreQLineEdit) {
     TEdit ours(QStringLiteral("0,5"), nullptr);
@@ -551,14 +566,10 @@ TEST(EditTwinSizeTest, SizeHintsAreQLineEdit) {
 // composed puts QLineEdit's cursor beyond the end of its text (the composition counted in),
 // the box's at the end.
 TEST(EditTwinKnownDifferenceTest, AClickPastACompositionLandsInTheText) {
-    QWidget window;
-    TEdit* ours = new TEdit(QStringLiteral("1234"), &window);
-    QLineEdit* theirs = new QLineEdit(QStringLiteral("1234"), &window);
-    ours->setGeometry(8, 8, 57, 21);
-    theirs->setGeometry(72, 8, 57, 21);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (QWidget* box : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+    TPair pair(QStringLiteral("1234"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair.Window));
+    TEdit* ours = pair.Ours;
+    for (QWidget* box : pair.Boxes()) {
         box->setFocus();
         Key(Qt::Key_Home)(box);
         Compose("ka")(box);
@@ -566,7 +577,7 @@ TEST(EditTwinKnownDifferenceTest, AClickPastACompositionLandsInTheText) {
         Click(Right)(box);
     }
     EXPECT_EQ(ours->cursorPosition(), 4);
-    EXPECT_EQ(theirs->cursorPosition(), 6);
+    EXPECT_EQ(pair.Theirs->cursorPosition(), 6);
     Type("x")(ours);
     EXPECT_EQ(ours->text(), "1234x");
 }
@@ -574,12 +585,11 @@ TEST(EditTwinKnownDifferenceTest, AClickPastACompositionLandsInTheText) {
 // Redoing a one-character selection typed over leaves QLineEdit with a selection from -1 to 1
 // (no selection start, yet a selected text); the box with none.
 TEST(EditTwinKnownDifferenceTest, ARedoOverAOneCharacterSelectionLeavesNone) {
-    QWidget window;
-    TEdit* ours = new TEdit(QStringLiteral("abc"), &window);
-    QLineEdit* theirs = new QLineEdit(QStringLiteral("abc"), &window);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (QWidget* box : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+    TPair pair(QStringLiteral("abc"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair.Window));
+    const TEdit* ours = pair.Ours;
+    const QLineEdit* theirs = pair.Theirs;
+    for (QWidget* box : pair.Boxes()) {
         box->setFocus();
         for (const TStep& step : {Key(Qt::Key_Left, Shift), Type("x"), Undo, Redo})
             step(box);
@@ -595,13 +605,8 @@ TEST(EditTwinKnownDifferenceTest, ARedoOverAOneCharacterSelectionLeavesNone) {
 // The context menu: its entries and which are enabled, as QLineEdit's, on an empty clipboard,
 // with a selection and after an edit; none while a text is being composed.
 TEST(EditTwinMenuTest, ContextMenuAsQLineEdit) {
-    QWidget window;
-    TEdit* ours = new TEdit(QStringLiteral("12 345"), &window);
-    QLineEdit* theirs = new QLineEdit(QStringLiteral("12 345"), &window);
-    ours->setGeometry(8, 8, 57, 21);
-    theirs->setGeometry(72, 8, 57, 21);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TPair pair(QStringLiteral("12 345"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair.Window));
     // The menu that opens on a right click, as a list of its entries, then closed.
     auto menuOf = [](QWidget* box) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
@@ -625,7 +630,7 @@ TEST(EditTwinMenuTest, ContextMenuAsQLineEdit) {
     };
     for (const auto& [name, steps] : states) {
         std::vector<QStringList> menus;
-        for (QWidget* box : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+        for (QWidget* box : pair.Boxes()) {
             QGuiApplication::clipboard()->setText(
                 name == std::string("empty clipboard") ? QString() : QStringLiteral("CLIP"));
             On(box, [](auto& e) { e.setText(QStringLiteral("12 345")); });
