@@ -5,9 +5,11 @@
 #include "ErrorBox.h"
 #include "ErrorText.h"
 #include "FrameFitter.h"
+#include "KVZDescription.h"
 #include "KVZFailure.h"
 #include "Placement.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -71,6 +73,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Fitter = new TFrameFitter(this, outer);
     ReadDecimalSeparator();
     RunHandler([this] { FormCreate(); });
+    Describe();
 }
 
 TForm1::~TForm1() = default;
@@ -192,9 +195,22 @@ void TForm1::ButtonAFDClick() {
 
 void TForm1::RunAction(TKVZAction action) {
     RunHandler([this, action] {
-        if (Actions.Run(action, Texts(), Separator, PaintBox1->width(), PaintBox1->height()))
+        if (Actions.Run(action, Texts(), Separator, PaintBox1->width(), PaintBox1->height())) {
             PaintBox1->repaint();
+            Describe();
+        }
     });
+}
+
+// The drawing's description, formed once the picture is on screen, and told to assistive
+// technology after every press that changed it or not; a failed press keeps the one before.
+void TForm1::Describe() {
+    PaintBox1->setAccessibleDescription(
+        QString::fromStdString(DescribePicture(Actions, Separator)));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(PaintBox1, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // Every handler's failure ends it where it occurred and is shown once; nothing crosses the
@@ -270,7 +286,4 @@ void TForm1::NameForScreenReaders() {
     for (TButton* button : {ButtonTrace, ButtonACP, ButtonAFD})
         button->setAccessibleName(button->text());
     PaintBox1->setAccessibleName(QStringLiteral("Dessin"));
-    PaintBox1->setAccessibleDescription(QString::fromUtf8(
-        "Les points des deux nuages, croix bleues obliques pour le nuage 1 et croix rouges "
-        "droites pour le nuage 2, et les axes tracés : ACP en marron, AFD en olive."));
 }
