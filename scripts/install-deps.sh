@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   dpkg-dev desktop-file-utils lintian appstream
   libxcb1-dev xvfb openbox x11-utils wmctrl
+  dbus-daemon at-spi2-core
 )
 packages+=("$@")
 

@@ -9,7 +9,6 @@
 #include "KVZFailure.h"
 #include "Placement.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -202,15 +201,12 @@ void TForm1::RunAction(TKVZAction action) {
     });
 }
 
-// The drawing's description, formed once the picture is on screen, and told to assistive
-// technology after every press that changed it or not; a failed press keeps the one before.
+// The drawing's description, formed once the picture is on screen. Qt's setter tells assistive
+// technology at every call (a DescriptionChanged event), so each press is told, a press that
+// changed nothing included; a failed press keeps the description of the picture still shown.
 void TForm1::Describe() {
     PaintBox1->setAccessibleDescription(
         QString::fromStdString(DescribePicture(Actions, Separator)));
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(PaintBox1, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 // Every handler's failure ends it where it occurred and is shown once; nothing crosses the
