@@ -74,6 +74,14 @@ KVZ_EXPORT std::size_t KVZWebMessageLength() {
     return Session().Message().size();
 }
 
+KVZ_EXPORT std::size_t KVZWebDescribe() {
+    return Session().Describe().size();
+}
+
+KVZ_EXPORT const char* KVZWebDescription() {
+    return Session().Description().data();
+}
+
 KVZ_EXPORT const std::uint8_t* KVZWebPixels() {
     return Session().Rgba().data();
 }
