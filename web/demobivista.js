@@ -24,6 +24,8 @@ const Canvas = document.getElementById("Picture");
 const Context = Canvas.getContext("2d", { alpha: false });
 const ErrorBox = document.getElementById("ErrorBox");
 const ErrorText = document.getElementById("ErrorText");
+const PictureDescription = document.getElementById("PictureDescription");
+const PictureNews = document.getElementById("PictureNews");
 
 // For whoever watches the page: the module it loaded and where it runs, how many presses have
 // ended and each one's button and success, and the last one's milliseconds from the click
@@ -40,6 +42,8 @@ let RatioQuery = null;
 let Separator = ".";
 const Queue = [];
 let Running = false;
+// Whether a press has changed the description since the live region last said it.
+let Unsaid = false;
 // Whether the user has typed or pressed: a new build then waits for the next visit.
 let Touched = false;
 
@@ -215,6 +219,23 @@ function SetMessage(message) {
   ErrorText.replaceChildren(pieces);
 }
 
+// The canvas's description; a failed press keeps the one of the picture still shown.
+function Describe(reply) {
+  if (!reply.Succeeded || typeof reply.Description !== "string")
+    return;
+  PictureDescription.textContent = reply.Description;
+  Unsaid = true;
+}
+
+// The live region says the description once no press is waiting: a new text node, so that the
+// same words after a press that changed nothing are said again.
+function SayDescription() {
+  if (!Unsaid)
+    return;
+  Unsaid = false;
+  PictureNews.replaceChildren(document.createTextNode(PictureDescription.textContent));
+}
+
 // Opens the error box; the promise resolves when it closes.
 function ShowError(message) {
   const previous = document.activeElement;
@@ -271,6 +292,7 @@ async function RunQueue() {
     }
     if (reply.Succeeded)
       Paint(reply.Picture);
+    Describe(reply);
     Object.assign(Watch, {
       Presses: Watch.Presses + 1,
       Button: Buttons[press.Button],
@@ -287,6 +309,7 @@ async function RunQueue() {
   }
   SetBusy(false);
   Running = false;
+  SayDescription();
 }
 
 function Seed() {
@@ -343,6 +366,9 @@ async function Start() {
     Paint(reply.Picture);
   else
     ShowError(reply.Message);
+  Describe(reply);
+  // The start-up picture is described, not announced.
+  Unsaid = false;
   // Once the start-up picture is up, the presses run once out of sight, so that the first click
   // finds their code compiled.
   setTimeout(() => Core.WarmUp().catch(() => {}), 0);

@@ -41,10 +41,18 @@ export async function StartEngine(moduleUrl) {
     return { Width: width, Height: height, Spans: spans.buffer, Pixels: pixels.buffer };
   }
 
+  // The picture's description in French, formed after the picture.
+  function Description() {
+    const length = Core._KVZWebDescribe();
+    const start = Core._KVZWebDescription();
+    return Decoder.decode(Core.HEAPU8.subarray(start, start + length));
+  }
+
   function Reply(succeeded) {
-    return succeeded
-      ? { Succeeded: true, Message: "", Picture: Picture() }
-      : { Succeeded: false, Message: Message(), Picture: null };
+    if (!succeeded)
+      return { Succeeded: false, Message: Message(), Picture: null };
+    const picture = Picture();
+    return { Succeeded: true, Message: "", Picture: picture, Description: Description() };
   }
 
   return {

@@ -58,8 +58,10 @@ KVZ_EXPORT void KVZWebWarmUp() {
     TKVZWebSession session;
     session.Create(1);
     session.SetSeparator(",");
-    for (const TKVZAction action : AllActions)
+    for (const TKVZAction action : AllActions) {
         session.Press(action);
+        session.Describe();
+    }
 }
 
 KVZ_EXPORT double KVZWebWorkload(int button) {
