@@ -161,6 +161,8 @@ TEST(Description, KnownPictures) {
         RunSteps(actions, c.Steps, c.Separator);
         EXPECT_EQ(DescribePicture(actions, c.Separator), c.Expected) << c.Name;
     }
+    // Creation never ran (or failed): no picture to describe.
+    EXPECT_EQ(DescribePicture(TKVZActions(), ","), "Aucun dessin.");
 }
 
 // The default texts: each number the description gives, against the clouds and segments.
