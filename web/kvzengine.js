@@ -41,18 +41,10 @@ export async function StartEngine(moduleUrl) {
     return { Width: width, Height: height, Spans: spans.buffer, Pixels: pixels.buffer };
   }
 
-  // The picture's description in French, formed after the picture.
-  function Description() {
-    const length = Core._KVZWebDescribe();
-    const start = Core._KVZWebDescription();
-    return Decoder.decode(Core.HEAPU8.subarray(start, start + length));
-  }
-
   function Reply(succeeded) {
-    if (!succeeded)
-      return { Succeeded: false, Message: Message(), Picture: null };
-    const picture = Picture();
-    return { Succeeded: true, Message: "", Picture: picture, Description: Description() };
+    return succeeded
+      ? { Succeeded: true, Message: "", Picture: Picture() }
+      : { Succeeded: false, Message: Message(), Picture: null };
   }
 
   return {
@@ -76,6 +68,12 @@ export async function StartEngine(moduleUrl) {
         reply = { Succeeded: false, Message: String(error?.message ?? error), Picture: null };
       }
       return { ...reply, MemoryBytes: Core.HEAPU8.buffer.byteLength };
+    },
+    // The picture's description in French, asked once the picture is shown.
+    Describe() {
+      const length = Core._KVZWebDescribe();
+      const start = Core._KVZWebDescription();
+      return Decoder.decode(Core.HEAPU8.subarray(start, start + length));
     },
     WarmUp() {
       Core._KVZWebWarmUp();

@@ -1019,6 +1019,14 @@ describe("the picture in words", () => {
     });
   }
   const Said = (page) => page.evaluate(() => window.Said);
+  // The live region's texts once it has said count of them.
+  async function Spoken(page, count) {
+    await page.waitForFunction((n) => window.Said.length >= n, { timeout: 30000 }, count);
+    return Said(page);
+  }
+  // The page asks for the description once the picture is shown: count of them come.
+  const Descriptions = (page, count) =>
+    page.waitForFunction((n) => window.DemoBivista.Descriptions >= n, { timeout: 30000 }, count);
   const Described = async (page) => ({
     text: await page.$eval("#PictureDescription", (p) => p.textContent),
     accessible: (await page.accessibility.snapshot({ root: await page.$("#Picture"), interestingOnly: false }))?.description,
@@ -1029,6 +1037,7 @@ describe("the picture in words", () => {
     await Listen(page);
     const startUp = NativeDescription();
     assert.match(startUp, /le dessin de départ/);
+    await Descriptions(page, 1);
     assert.deepEqual(await Described(page), { text: startUp, accessible: startUp });
     const steps = [];
     const said = [];
@@ -1042,28 +1051,33 @@ describe("the picture in words", () => {
       if (!result.Succeeded)
         await CloseErrorBox(page);
       const expected = NativeDescription({ steps });
-      assert.deepEqual(await Described(page), { text: expected, accessible: expected }, `after ${steps.length} steps`);
       // Said after each press that succeeded, the same words again included; nothing new after a
       // failed one, whose error box speaks.
       if (result.Succeeded)
         said.push(expected);
-      assert.deepEqual(await Said(page), said, `after ${steps.length} steps`);
+      await Descriptions(page, said.length + 1);
+      assert.deepEqual(await Described(page), { text: expected, accessible: expected }, `after ${steps.length} steps`);
+      assert.deepEqual(await Spoken(page, said.length), said, `after ${steps.length} steps`);
     }
     assert.match(said[2], /Axe ACP en marron, à \d+,\d° de l'horizontale.* Axe AFD en olive, à \d+,\d°/);
     assert.match(said.at(-1), /300 points.* Aucun axe\.$/);
     await page.close();
   });
 
-  test("the point locale's separator in the angles", async () => {
-    const { page } = await Open({ locale: "en-US" });
-    await Listen(page);
+  test("the point locale's separator in the angles, in the worker and on the page's thread", async () => {
     const texts = { eTheta1: "0.5", eTheta2: "2.0" };
-    await SetTexts(page, texts);
-    await PressAll(page, ["trace", "acp"]);
     const expected = NativeDescription({ separator: ".", texts, presses: ["trace", "acp"] });
     assert.match(expected, /à \d+\.\d° de l'horizontale/);
-    assert.deepEqual(await Said(page), [NativeDescription({ separator: ".", texts, presses: ["trace"] }), expected]);
-    await page.close();
+    for (const [thread, prepare] of [["worker", null], ["page", () => { delete window.Worker; }]]) {
+      const { page } = await Open({ locale: "en-US", prepare });
+      assert.equal(await page.evaluate(() => window.DemoBivista.Thread), thread);
+      await Listen(page);
+      await SetTexts(page, texts);
+      await PressAll(page, ["trace", "acp"]);
+      assert.deepEqual(await Spoken(page, 2),
+        [NativeDescription({ separator: ".", texts, presses: ["trace"] }), expected], thread);
+      await page.close();
+    }
   });
 
   test("nothing said while a press is still waiting, then the last picture once", async () => {
@@ -1075,7 +1089,8 @@ describe("the picture in words", () => {
       await page.click(`#${id}`);
     assert.equal(await Presses(page), 0, "the clicks came during the first press");
     await page.waitForFunction(() => window.DemoBivista.Presses === 3, { timeout: 120000 });
-    assert.deepEqual(await Said(page), [NativeDescription({ texts, presses: ["trace", "acp", "afd"] })]);
+    await Descriptions(page, 4);
+    assert.deepEqual(await Spoken(page, 1), [NativeDescription({ texts, presses: ["trace", "acp", "afd"] })]);
     await page.close();
   });
 });
