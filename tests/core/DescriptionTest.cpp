@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,7 +164,8 @@ TEST(Description, KnownPictures) {
     EXPECT_EQ(DescribePicture(TKVZActions(), ","), "Aucun dessin.");
 }
 
-// The default texts: each number the description gives, against the clouds and segments.
+// The default texts: every number the description gives, found again from the clouds and the
+// segments (the angle in double, the mean in long double) and put in the same words.
 TEST(Description, DefaultTextsAgainstTheClouds) {
     for (const std::string separator : {",", "."}) {
         for (const auto& presses : std::vector<std::vector<TKVZAction>>{
@@ -175,47 +175,31 @@ TEST(Description, DefaultTextsAgainstTheClouds) {
             for (const TKVZAction action : presses)
                 steps.push_back(Press(action));
             RunSteps(actions, steps, separator, 2027);
-            const std::string text = DescribePicture(actions, separator);
 
-            std::size_t on[2] = {0, 0};
+            std::string expected = Size;
             long double sumX = 0, sumY = 0;
-            for (int c = 0; c < 2; ++c) {
-                const TKVZCloud& cloud = *actions.Cloud(c + 1);
+            for (int c = 1; c <= 2; ++c) {
+                const TKVZCloud& cloud = *actions.Cloud(c);
                 ASSERT_EQ(cloud.Count(), 1000u);
+                int on = 0;
                 for (std::size_t i = 0; i < cloud.Count(); ++i) {
                     const double x = std::trunc(cloud[i].X), y = std::trunc(cloud[i].Y);
-                    on[c] += x >= 0 && x < 473 && y >= 0 && y < 369;
+                    on += x >= 0 && x < 473 && y >= 0 && y < 369;
                     sumX += cloud[i].X;
                     sumY += cloud[i].Y;
                 }
+                expected += c == 1 ? " Nuage 1 : croix bleues obliques, 1000 points, dont "
+                                   : " Nuage 2 : croix rouges droites, 1000 points, dont ";
+                expected += std::to_string(on) + " sur le dessin.";
             }
-            const std::regex clouds(
-                "^Dessin de 473 sur 369 pixels\\. Nuage 1 : croix bleues obliques, 1000 points, "
-                "dont (\\d+) sur le dessin\\. Nuage 2 : croix rouges droites, 1000 points, dont "
-                "(\\d+) sur le dessin\\.");
-            std::smatch m;
-            ASSERT_TRUE(std::regex_search(text, m, clouds)) << text;
-            EXPECT_EQ(std::stoul(m[1]), on[0]) << text;
-            EXPECT_EQ(std::stoul(m[2]), on[1]) << text;
-
-            const std::string sep = separator == "." ? "\\." : ",";
-            const std::regex axis(" Axe (ACP|AFD) en (marron|olive), à (\\d+)" + sep +
-                                  "(\\d)° de l'horizontale(, montant vers la droite|, descendant "
-                                  "vers la droite), passant par le point moyen \\((\\d+), "
-                                  "(\\d+)\\)\\.");
-            std::vector<std::smatch> axes;
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), axis);
-                 it != std::sregex_iterator(); ++it)
-                axes.push_back(*it);
             const std::size_t drawn = presses.back() == Trace ? 0 : presses.size() - 1;
-            ASSERT_EQ(axes.size(), drawn) << text;
-            EXPECT_EQ(text.ends_with(" Aucun axe."), drawn == 0) << text;
+            ASSERT_EQ(actions.Axes().size(), drawn);
+            if (drawn == 0)
+                expected += " Aucun axe.";
             for (std::size_t i = 0; i < drawn; ++i) {
-                const std::smatch& a = axes[i];
-                EXPECT_EQ(a[1], presses[i + 1] == ACP ? "ACP" : "AFD") << text;
-                EXPECT_EQ(a[2], presses[i + 1] == ACP ? "marron" : "olive") << text;
                 const TKVZSegment& s = actions.Axes()[i].Segment;
-                // On the screen y grows downwards.
+                EXPECT_EQ(actions.Axes()[i].Action, presses[i + 1]);
+                // On the screen y grows downwards; a line's angle lies in (-90, 90].
                 double degrees =
                     std::atan2(static_cast<double>(s.Y1 - s.Y2), static_cast<double>(s.X2 - s.X1)) *
                     180 / std::numbers::pi;
@@ -223,12 +207,19 @@ TEST(Description, DefaultTextsAgainstTheClouds) {
                     degrees -= 180;
                 if (degrees <= -90)
                     degrees += 180;
-                const double said = std::stod(a[3].str() + "." + a[4].str());
-                EXPECT_NEAR(said, std::abs(degrees), 0.05 + 1e-9) << text;
-                EXPECT_EQ(a[5] == ", montant vers la droite", degrees > 0) << text;
-                EXPECT_NEAR(std::stod(a[6]), static_cast<double>(sumX / 2000), 0.5 + 1e-9);
-                EXPECT_NEAR(std::stod(a[7]), static_cast<double>(sumY / 2000), 0.5 + 1e-9);
+                const long tenths = std::lround(std::abs(degrees) * 10);
+                expected +=
+                    presses[i + 1] == ACP ? " Axe ACP en marron, à " : " Axe AFD en olive, à ";
+                expected += std::to_string(tenths / 10) + separator + std::to_string(tenths % 10) +
+                            "° de l'horizontale";
+                if (tenths != 0 && tenths != 900)
+                    expected +=
+                        degrees > 0 ? ", montant vers la droite" : ", descendant vers la droite";
+                expected += ", passant par le point moyen (" +
+                            std::to_string(std::lround(static_cast<double>(sumX / 2000))) + ", " +
+                            std::to_string(std::lround(static_cast<double>(sumY / 2000))) + ").";
             }
+            EXPECT_EQ(DescribePicture(actions, separator), expected);
         }
     }
 }
