@@ -1059,6 +1059,8 @@ describe("the picture in words", () => {
       assert.deepEqual(await Described(page), { text: expected, accessible: expected }, `after ${steps.length} steps`);
       assert.deepEqual(await Spoken(page, said.length), said, `after ${steps.length} steps`);
     }
+    for (const [i, text] of said.slice(0, 3).entries())
+      console.log(`# the live region after ${["Trace", "ACP", "AFD"][i]}: ${text}`);
     assert.match(said[2], /Axe ACP en marron, à \d+,\d° de l'horizontale.* Axe AFD en olive, à \d+,\d°/);
     assert.match(said.at(-1), /300 points.* Aucun axe\.$/);
     await page.close();
