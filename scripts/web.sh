@@ -43,9 +43,7 @@ for size in 192 512; do
   rsvg-convert -w $size -h $size data/icons/demobivista.svg -o "$site/icon-$size.png"
 done
 # The service worker's cache is named after the build, so that a new build replaces it.
-build=$(cd "$site" && cat index.html style.css ./*.js ./*.mjs ./*.wasm manifest.webmanifest ./*.png |
-  sha256sum | cut -c1-16)
-sed "s/@BUILD@/$build/" web/sw.js >"$site/sw.js"
+bash scripts/web-worker.sh "$site"
 echo "Built the page into $site" >&2
 
 if [ "$mode" = serve ]; then

@@ -24,13 +24,16 @@ const Canvas = document.getElementById("Picture");
 const Context = Canvas.getContext("2d", { alpha: false });
 const ErrorBox = document.getElementById("ErrorBox");
 const ErrorText = document.getElementById("ErrorText");
+const PictureDescription = document.getElementById("PictureDescription");
+const PictureNews = document.getElementById("PictureNews");
 
 // For whoever watches the page: the module it loaded and where it runs, how many presses have
 // ended and each one's button and success, and the last one's milliseconds from the click
-// event and from its start to the picture, and the size of the core's memory after it.
+// event and from its start to the picture, and the size of the core's memory after it; how
+// many descriptions have come.
 const Watch = {
   Module: "", Thread: "", Presses: 0, Log: [], Button: "", Succeeded: false, Milliseconds: 0,
-  HandlerMilliseconds: 0, MemoryBytes: 0,
+  HandlerMilliseconds: 0, MemoryBytes: 0, Descriptions: 0,
 };
 window.DemoBivista = Watch;
 
@@ -40,6 +43,10 @@ let RatioQuery = null;
 let Separator = ".";
 const Queue = [];
 let Running = false;
+// Whether a press has changed the description since the live region last said it, and how
+// many descriptions asked for have not come yet.
+let Unsaid = false;
+let Awaited = 0;
 // Whether the user has typed or pressed: a new build then waits for the next visit.
 let Touched = false;
 
@@ -110,6 +117,7 @@ function WorkerCore(module) {
     Create: (seed) => Ask({ Kind: "Create", Seed: seed }),
     Press: (button, texts, separator) =>
       Ask({ Kind: "Press", Button: button, Texts: texts, Separator: separator }),
+    Describe: () => Ask({ Kind: "Describe" }),
     WarmUp: () => Ask({ Kind: "WarmUp" }),
   };
 }
@@ -138,6 +146,7 @@ function PageCore(module) {
         await BusyCursorShown();
       return engine.Press(button);
     },
+    Describe: async () => engine.Describe(),
     WarmUp: async () => engine.WarmUp(),
   };
 }
@@ -215,6 +224,32 @@ function SetMessage(message) {
   ErrorText.replaceChildren(pieces);
 }
 
+// The canvas's description, asked of the core once the picture of a press that succeeded is
+// shown, so that forming it never delays the picture; a failed press keeps the description of
+// the picture still shown. The start-up one is not said.
+function Describe(say = true) {
+  Awaited++;
+  Core.Describe().then((text) => {
+    PictureDescription.textContent = text;
+    Unsaid = say;
+    Watch.Descriptions++;
+  }, () => {}).finally(() => {
+    Awaited--;
+    if (!Running && Queue.length === 0)
+      SayDescription();
+  });
+}
+
+// The live region says the description once no press is waiting and every description asked for
+// has come: a new text node, so that the same words after a press that changed nothing are said
+// again.
+function SayDescription() {
+  if (!Unsaid || Awaited > 0)
+    return;
+  Unsaid = false;
+  PictureNews.replaceChildren(document.createTextNode(PictureDescription.textContent));
+}
+
 // Opens the error box; the promise resolves when it closes.
 function ShowError(message) {
   const previous = document.activeElement;
@@ -269,8 +304,10 @@ async function RunQueue() {
     } catch (error) {
       reply = { Succeeded: false, Message: String(error?.message ?? error) };
     }
-    if (reply.Succeeded)
+    if (reply.Succeeded) {
       Paint(reply.Picture);
+      Describe();
+    }
     Object.assign(Watch, {
       Presses: Watch.Presses + 1,
       Button: Buttons[press.Button],
@@ -287,6 +324,7 @@ async function RunQueue() {
   }
   SetBusy(false);
   Running = false;
+  SayDescription();
 }
 
 function Seed() {
@@ -339,10 +377,12 @@ async function Start() {
   }
   Core = core;
   Watch.Thread = core.Thread;
-  if (reply.Succeeded)
+  if (reply.Succeeded) {
     Paint(reply.Picture);
-  else
+    Describe(false);
+  } else {
     ShowError(reply.Message);
+  }
   // Once the start-up picture is up, the presses run once out of sight, so that the first click
   // finds their code compiled.
   setTimeout(() => Core.WarmUp().catch(() => {}), 0);

@@ -69,6 +69,12 @@ export async function StartEngine(moduleUrl) {
       }
       return { ...reply, MemoryBytes: Core.HEAPU8.buffer.byteLength };
     },
+    // The picture's description in French, asked once the picture is shown.
+    Describe() {
+      const length = Core._KVZWebDescribe();
+      const start = Core._KVZWebDescription();
+      return Decoder.decode(Core.HEAPU8.subarray(start, start + length));
+    },
     WarmUp() {
       Core._KVZWebWarmUp();
     },

@@ -1,6 +1,6 @@
 // The core off the page's thread: one request at a time, answered in the order received.
-// { Kind: "Start", Module, Channel } loads the module; "Create", "Press" and "WarmUp" then run
-// on it. Each reply goes twice where there is a broadcast channel of that name, by the channel
+// { Kind: "Start", Module, Channel } loads the module; "Create", "Press", "Describe" and
+// "WarmUp" then run on it. Each reply goes twice where there is a broadcast channel of that name, by the channel
 // and by the worker's own messages, and the page takes whichever comes first: after a click
 // Chromium holds a worker's messages back until its next frame (about 8 ms on average after a
 // short press), but the channel's way through the browser takes a millisecond more than the
@@ -31,6 +31,8 @@ function Answer(request) {
       engine.Prepare(request.Texts, request.Separator);
       return engine.Press(request.Button);
     });
+  case "Describe":
+    return Engine.then((engine) => engine.Describe());
   case "WarmUp":
     return Engine.then((engine) => engine.WarmUp());
   default:

@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "ErrorText.h"
 #include "FrameFitter.h"
+#include "KVZDescription.h"
 #include "KVZFailure.h"
 #include "Placement.h"
 
@@ -71,6 +72,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Fitter = new TFrameFitter(this, outer);
     ReadDecimalSeparator();
     RunHandler([this] { FormCreate(); });
+    Describe();
 }
 
 TForm1::~TForm1() = default;
@@ -192,9 +194,19 @@ void TForm1::ButtonAFDClick() {
 
 void TForm1::RunAction(TKVZAction action) {
     RunHandler([this, action] {
-        if (Actions.Run(action, Texts(), Separator, PaintBox1->width(), PaintBox1->height()))
+        if (Actions.Run(action, Texts(), Separator, PaintBox1->width(), PaintBox1->height())) {
             PaintBox1->repaint();
+            Describe();
+        }
     });
+}
+
+// The drawing's description, formed once the picture is on screen. Qt's setter tells assistive
+// technology at every call (a DescriptionChanged event), so each press is told, a press that
+// changed nothing included; a failed press keeps the description of the picture still shown.
+void TForm1::Describe() {
+    PaintBox1->setAccessibleDescription(
+        QString::fromStdString(DescribePicture(Actions, Separator)));
 }
 
 // Every handler's failure ends it where it occurred and is shown once; nothing crosses the
@@ -270,7 +282,4 @@ void TForm1::NameForScreenReaders() {
     for (TButton* button : {ButtonTrace, ButtonACP, ButtonAFD})
         button->setAccessibleName(button->text());
     PaintBox1->setAccessibleName(QStringLiteral("Dessin"));
-    PaintBox1->setAccessibleDescription(QString::fromUtf8(
-        "Les points des deux nuages, croix bleues obliques pour le nuage 1 et croix rouges "
-        "droites pour le nuage 2, et les axes tracés : ACP en marron, AFD en olive."));
 }

@@ -98,6 +98,7 @@ private:
     void ReadDecimalSeparator();
     TKVZTexts Texts() const;
     void RunAction(TKVZAction action);
+    void Describe();
     void RunHandler(const std::function<void()>& body);
     void ShowError(const QString& message);
 };

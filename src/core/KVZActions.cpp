@@ -45,6 +45,9 @@ void TKVZActions::FormCreate(std::uint32_t seed, int width, int height) {
     Bitmap->LineTo(w / 2, h - 10);
     Bitmap->MoveTo(10, h / 2);
     Bitmap->LineTo(w - 10, h / 2);
+    StartUp = true;
+    DrawnAxes.clear();
+    Summarised = false;
 
     Ellipse1 = std::make_unique<TKVZEllipse>();
     Ellipse2 = std::make_unique<TKVZEllipse>();
@@ -72,6 +75,9 @@ void TKVZActions::Trace(const TKVZTexts& texts, std::string_view separator, int 
     Ellipse2->Theta = real(TKVZField::eTheta2);
 
     Bitmap = std::make_unique<TKVZBitmap>(width, height);
+    StartUp = false;
+    DrawnAxes.clear();
+    Summarised = false;
     Cloud1->Clear();
     Cloud2->Clear();
 
@@ -82,11 +88,55 @@ void TKVZActions::Trace(const TKVZTexts& texts, std::string_view separator, int 
 void TKVZActions::ACP() {
     if (!Ready())
         return;
-    DrawSegment(*Bitmap, PrincipalAxis(*Cloud1, *Cloud2), clMaroon);
+    Draw(TKVZAction::ACP, PrincipalAxis(*Cloud1, *Cloud2), clMaroon);
 }
 
 void TKVZActions::AFD() {
     if (!Ready())
         return;
-    DrawSegment(*Bitmap, DiscriminantAxis(*Cloud1, *Cloud2), clOlive);
+    Draw(TKVZAction::AFD, DiscriminantAxis(*Cloud1, *Cloud2), clOlive);
+}
+
+void TKVZActions::Draw(TKVZAction action, const TKVZSegment& segment, TColor color) {
+    DrawSegment(*Bitmap, segment, color);
+    // The same axis drawn again, over itself, changes nothing on the picture.
+    for (const TKVZDrawnAxis& drawn : DrawnAxes)
+        if (drawn.Action == action && drawn.Segment.X1 == segment.X1 &&
+            drawn.Segment.Y1 == segment.Y1 && drawn.Segment.X2 == segment.X2 &&
+            drawn.Segment.Y2 == segment.Y2)
+            return;
+    DrawnAxes.push_back({action, segment});
+}
+
+namespace {
+
+TKVZCloudSummary Summarise(const TKVZCloud& cloud, int width, int height) {
+    TKVZCloudSummary summary;
+    summary.Count = cloud.Count();
+    // A mark's centre pixel is at the truncated coordinates: inside from -1 exclusive.
+    const double w = width, h = height;
+    std::size_t inside = 0;
+    double x = 0, y = 0;
+    for (std::size_t i = 0; i < summary.Count; ++i) {
+        const TKVZPoint& point = cloud[i];
+        if (point.X > -1 && point.X < w && point.Y > -1 && point.Y < h)
+            ++inside;
+        x += point.X;
+        y += point.Y;
+    }
+    summary.OnPicture = inside;
+    summary.SumX = x;
+    summary.SumY = y;
+    return summary;
+}
+
+} // namespace
+
+const TKVZCloudSummary& TKVZActions::Summary(int index) const {
+    if (!Summarised && Ready()) {
+        Summaries[0] = Summarise(*Cloud1, Bitmap->Width(), Bitmap->Height());
+        Summaries[1] = Summarise(*Cloud2, Bitmap->Width(), Bitmap->Height());
+        Summarised = true;
+    }
+    return Summaries[index == 1 ? 0 : 1];
 }

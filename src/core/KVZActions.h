@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVZAnalyses.h"
 #include "KVZBitmap.h"
 #include "KVZModel.h"
 #include "KVZRandom.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The eleven input texts, in the order of the window's edit boxes.
 enum class TKVZField : std::size_t {
@@ -39,6 +41,21 @@ inline constexpr int PictureHeight = 369;
 enum class TKVZAction { Trace, ACP, AFD };
 inline constexpr std::array<TKVZAction, 3> AllActions = {TKVZAction::Trace, TKVZAction::ACP,
                                                          TKVZAction::AFD};
+
+// An axis on the picture: the analysis that drew it and its segment.
+struct TKVZDrawnAxis {
+    TKVZAction Action = TKVZAction::ACP;
+    TKVZSegment Segment;
+};
+
+// What a picture's description tells of a cloud: its points, how many of them lie on the
+// picture (their mark's centre pixel inside it) and the sums of their coordinates.
+struct TKVZCloudSummary {
+    std::size_t Count = 0;
+    std::size_t OnPicture = 0;
+    double SumX = 0;
+    double SumY = 0;
+};
 
 // What a window over the core owns (the bitmap, the two ellipses, the two clouds, the
 // generator) and the three button actions on it. Each action raises the core's exceptions
@@ -70,10 +87,23 @@ public:
     const TKVZCloud* Cloud(int index) const { return (index == 1 ? Cloud1 : Cloud2).get(); }
     TKVZRandom Random;
 
+    // True while the bitmap is the start-up one, with its two axis lines.
+    bool StartUpPicture() const { return StartUp; }
+    // The axes drawn on the bitmap since it was made, in the order drawn, each once.
+    const std::vector<TKVZDrawnAxis>& Axes() const { return DrawnAxes; }
+    // The cloud's summary on the current bitmap, formed once after the clouds change.
+    const TKVZCloudSummary& Summary(int index) const;
+
 private:
     std::unique_ptr<TKVZBitmap> Bitmap;
     std::unique_ptr<TKVZEllipse> Ellipse1;
     std::unique_ptr<TKVZEllipse> Ellipse2;
     std::unique_ptr<TKVZCloud> Cloud1;
     std::unique_ptr<TKVZCloud> Cloud2;
+    bool StartUp = false;
+    std::vector<TKVZDrawnAxis> DrawnAxes;
+    mutable std::array<TKVZCloudSummary, 2> Summaries;
+    mutable bool Summarised = false;
+
+    void Draw(TKVZAction action, const TKVZSegment& segment, TColor color);
 };

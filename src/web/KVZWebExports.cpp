@@ -58,8 +58,10 @@ KVZ_EXPORT void KVZWebWarmUp() {
     TKVZWebSession session;
     session.Create(1);
     session.SetSeparator(",");
-    for (const TKVZAction action : AllActions)
+    for (const TKVZAction action : AllActions) {
         session.Press(action);
+        session.Describe();
+    }
 }
 
 KVZ_EXPORT double KVZWebWorkload(int button) {
@@ -72,6 +74,14 @@ KVZ_EXPORT const char* KVZWebMessage() {
 
 KVZ_EXPORT std::size_t KVZWebMessageLength() {
     return Session().Message().size();
+}
+
+KVZ_EXPORT std::size_t KVZWebDescribe() {
+    return Session().Describe().size();
+}
+
+KVZ_EXPORT const char* KVZWebDescription() {
+    return Session().Description().data();
 }
 
 KVZ_EXPORT const std::uint8_t* KVZWebPixels() {

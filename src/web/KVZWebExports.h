@@ -19,6 +19,11 @@ double KVZWebWorkload(int button);
 // text had one; valid until the next call.
 const char* KVZWebMessage();
 std::size_t KVZWebMessageLength();
+// The picture's description in French: KVZWebDescribe() forms it and returns its length in
+// bytes of UTF-8, which KVZWebDescription() then gives, valid until the next call. The page
+// asks after the picture of each press that succeeded.
+std::size_t KVZWebDescribe();
+const char* KVZWebDescription();
 // Width() * Height() * 4 bytes, R, G, B, A per pixel, row by row; valid until the next call.
 const std::uint8_t* KVZWebPixels();
 int KVZWebWidth();

@@ -1,6 +1,7 @@
 #include "KVZWebSession.h"
 
 #include "KVZConvert.h"
+#include "KVZDescription.h"
 #include "KVZErrors.h"
 #include "KVZFailure.h"
 
@@ -37,6 +38,11 @@ void TKVZWebSession::SetSeparator(std::string separator) {
 
 bool TKVZWebSession::Press(TKVZAction action) {
     return Run([&] { FActions.Run(action, Texts, Separator); });
+}
+
+const std::string& TKVZWebSession::Describe() {
+    FDescription = DescribePicture(FActions, Separator);
+    return FDescription;
 }
 
 std::int64_t TKVZWebSession::Workload(TKVZAction action) const {

@@ -21,6 +21,11 @@ public:
     // they do not), so that the page can show a busy cursor before long work.
     std::int64_t Workload(TKVZAction action) const;
 
+    // The picture's description in French (DescribePicture), formed when asked: the page asks
+    // after the picture of each press that succeeded, and keeps the one before after a failure.
+    const std::string& Describe();
+    const std::string& Description() const { return FDescription; }
+
     // The error box text of the last failure.
     const std::string& Message() const { return FMessage; }
     // The bitmap as rows of R, G, B, 255 bytes; empty when there is none.
@@ -41,6 +46,7 @@ private:
     TKVZTexts Texts = DefaultTexts();
     std::string Separator = ".";
     std::string FMessage;
+    std::string FDescription;
     std::vector<std::uint8_t> Pixels;
     std::vector<std::uint32_t> Taken; // the bitmap's words when its changes were last taken
     int TakenWidth = 0;

@@ -2,9 +2,11 @@
 // given texts and presses through the same functions the page calls, and writes the final
 // picture to standard output as raw RGBA bytes. Each failure's error box text goes to
 // standard error, one line each. FIELD~=HEX gives a field's text as hexadecimal bytes, for
-// texts that an argument cannot hold (a NUL).
+// texts that an argument cannot hold (a NUL). With --description first, it writes instead the
+// picture's description as the page shows it: formed after each press that succeeded.
 //
-//   kvz_web_reference SEED SEPARATOR [eNbPoints=TEXT|eNbPoints~=HEX ...] [trace|acp|afd ...]
+//   kvz_web_reference [--description] SEED SEPARATOR [eNbPoints=TEXT|eNbPoints~=HEX ...]
+//                     [trace|acp|afd ...]
 #include "KVZWebExports.h"
 
 #include <cstdio>
@@ -30,7 +32,14 @@ int ButtonIndex(std::string_view name) {
     return name == "trace" ? 0 : name == "acp" ? 1 : name == "afd" ? 2 : -1;
 }
 
+bool Describing = false;
+std::string Described;
+
 void Report(int succeeded) {
+    if (succeeded && Describing) {
+        const std::size_t length = KVZWebDescribe();
+        Described.assign(KVZWebDescription(), length);
+    }
     if (!succeeded) {
         std::fwrite(KVZWebMessage(), 1, KVZWebMessageLength(), stderr);
         std::fputc('\n', stderr);
@@ -61,6 +70,11 @@ bool FromHex(std::string_view hex, std::string& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--description") {
+        Describing = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s SEED SEPARATOR [FIELD=TEXT ...] [trace|acp|afd ...]\n",
                      argv[0]);
@@ -86,6 +100,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (Describing)
+        return std::fwrite(Described.data(), 1, Described.size(), stdout) == Described.size() ? 0
+                                                                                              : 1;
     const std::size_t size = static_cast<std::size_t>(KVZWebWidth()) * KVZWebHeight() * 4;
     return std::fwrite(KVZWebPixels(), 1, size, stdout) == size ? 0 : 1;
 }

@@ -55,7 +55,8 @@ TEST_F(AccessibilityTest, EveryControlHasItsName) {
         }
     }
     EXPECT_EQ(Text(Form->PaintBox1, QAccessible::Name), "Dessin");
-    const QString description = Text(Form->PaintBox1, QAccessible::Description);
-    for (const char* word : {"nuage 1", "nuage 2", "ACP", "AFD"})
-        EXPECT_TRUE(description.contains(QString::fromUtf8(word))) << word;
+    // What it shows, said in words (DescriptionTest has them press by press).
+    EXPECT_TRUE(
+        Text(Form->PaintBox1, QAccessible::Description)
+            .startsWith(QString::fromUtf8("Dessin de 473 sur 369 pixels : le dessin de départ")));
 }

@@ -6,7 +6,7 @@ tests=$1
 program=$2
 shift 2
 
-for tool in Xvfb openbox xwininfo xprop wmctrl; do
+for tool in Xvfb openbox xwininfo xprop wmctrl dbus-daemon timeout; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (bash scripts/install-deps.sh)"
     exit 77
@@ -51,6 +51,11 @@ wait_for_window_manager() {
   done
 }
 
+# Each run of the tests ends within three minutes, a hang included.
+run_tests() {
+  timeout --kill-after=10 180 "$tests" "$@"
+}
+
 # Openbox's settings and caches stay in the work folder.
 export XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work"
 
@@ -83,18 +88,30 @@ start_display managed
 openbox --sm-disable 2>"$work/openbox.log" &
 pids+=($!)
 wait_for_window_manager
-"$tests" "$@"
+run_tests "$@"
+
+# What a screen reader hears: on a session bus of its own, whose bus launcher starts the
+# accessibility bus and its registry; Qt's bridge is on although no screen reader says so.
+if [ -x /usr/libexec/at-spi-bus-launcher ]; then
+  dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+    3>"$work/bus-address" 4>"$work/bus-pid"
+  pids+=("$(cat "$work/bus-pid")")
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus-address") DEMOBIVISTA_ATSPI=1 \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 run_tests --gtest_filter='X11DescriptionTest.*'
+else
+  echo "skipped the screen reader's test: at-spi2-core is not installed"
+fi
 
 # The edit box's twin again with the accessibility bus started and Qt's bridge on, so that
 # what screen readers hear of the cursor and the selection is compared too.
 if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-send >/dev/null &&
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null; then
-  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$tests" --gtest_filter='*EditTwinTest*'
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 run_tests --gtest_filter='*EditTwinTest*'
 fi
 
 # On a display with no window manager yet: the test starts openbox once the window is up.
 start_display late
-DEMOBIVISTA_LATE_WM="openbox --sm-disable" "$tests" --gtest_filter='X11LateFrameTest.*'
+DEMOBIVISTA_LATE_WM="openbox --sm-disable" run_tests --gtest_filter='X11LateFrameTest.*'
 
 # Other screens under openbox, each scaled one of Qt's ways: the whole ratio and the outer frame
 # expected there (x,y,w,h; at ratio 2 on 1920 x 1080, 264,60 on its 960 x 540).
@@ -117,5 +134,5 @@ for entry in "${screens[@]}"; do
   pids+=($!)
   wait_for_window_manager
   env ${setting/#-/DEMOBIVISTA_UNSCALED=1} DEMOBIVISTA_TEST_RATIO="$ratio" DEMOBIVISTA_TEST_FRAME="$frame" \
-    "$tests" --gtest_filter='X11WindowTest.OuterFrame*:X11WindowTest.EveryBitmapPixel*'
+    timeout --kill-after=10 180 "$tests" --gtest_filter='X11WindowTest.OuterFrame*:X11WindowTest.EveryBitmapPixel*'
 done

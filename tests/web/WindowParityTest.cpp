@@ -1,5 +1,6 @@
 // The web page's state and handlers against the Qt window: for the same seed, texts, locale and
 // presses both must leave the same bitmap and show the same error box texts.
+#include "Controls.h"
 #include "Edit.h"
 #include "KVZWebSession.h"
 #include "Unit1.h"
@@ -79,6 +80,8 @@ TEST_P(WindowParityTest, SameBitmapAndMessages) {
     ASSERT_TRUE(session.Create(row.Seed));
     session.SetSeparator(form.DecimalSeparator());
     std::vector<std::string> pageMessages;
+    // The page keeps the description of its last press that succeeded, as the window does.
+    std::string pageDescription = session.Describe();
 
     for (const auto& [field, text] : row.Texts) {
         Edit(form, field)->setText(QString::fromStdString(text));
@@ -88,6 +91,9 @@ TEST_P(WindowParityTest, SameBitmapAndMessages) {
         Press(form, action);
         if (!session.Press(action))
             pageMessages.push_back(session.Message());
+        else
+            pageDescription = session.Describe();
+        EXPECT_EQ(pageDescription, form.PaintBox1->accessibleDescription().toStdString());
     }
 
     EXPECT_EQ(pageMessages, windowMessages);

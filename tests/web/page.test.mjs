@@ -1,13 +1,14 @@
 // The web page in headless chromium, checked against the core run natively through the same
 // functions (kvz_web_reference) and against the colours it must draw. Needs KVZ_WEB_SITE (the
 // built page) and KVZ_WEB_REFERENCE; scripts/test-web.sh sets both.
-import { after, before, describe, test } from "node:test";
+import { after as AfterAll, before as BeforeAll, describe, test as Test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 import { DecodePng } from "./png.mjs";
 import { StartServer } from "./server.mjs";
@@ -25,17 +26,43 @@ const Seed = 7;
 const TabOrder = ["ButtonTrace", "ButtonACP", "ButtonAFD", "eNbPoints", "eX1", "eY1", "eX2",
   "eY2", "eMajor1", "eMajor2", "eMinor1", "eMinor2", "eTheta1", "eTheta2"];
 
+// Every test and hook fails after a few minutes instead of waiting for ever (a picture that never
+// comes, a page that never answers); the timings' own bound is longer.
+const Minutes = 60000;
+const TestTimeout = 3 * Minutes;
+function test(name, options, body) {
+  if (typeof options === "function")
+    [options, body] = [{}, options];
+  return Test(name, { timeout: TestTimeout, ...options }, body);
+}
+const before = (body) => BeforeAll(body, { timeout: TestTimeout });
+const after = (body) => AfterAll(body, { timeout: TestTimeout });
+
 // Browsers by device pixel ratio: each with its screen at that ratio, as a phone or a zoomed
 // page has it (emulating the ratio alone lays a picture out on whole CSS pixels instead of
 // device pixels). Browser is the one at ratio 1.
 const Browsers = new Map();
-const Profiles = [];
+// Folders and servers of the tests, removed and closed at the end even after a failure: a server
+// left listening would keep node running after the last test.
+const Temporary = [];
+const Servers = [];
 let Browser;
 let Server;
 
+async function Serve(root) {
+  const server = await StartServer(root);
+  Servers.push(server);
+  return server;
+}
+
+function TemporaryFolder(prefix) {
+  const folder = mkdtempSync(join(tmpdir(), prefix));
+  Temporary.push(folder);
+  return folder;
+}
+
 async function Launch(ratio) {
-  const profile = mkdtempSync(join(tmpdir(), "demobivista-chromium-"));
-  Profiles.push(profile);
+  const profile = TemporaryFolder("demobivista-chromium-");
   const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
     `--force-device-scale-factor=${ratio}`];
@@ -52,16 +79,21 @@ function BrowserAt(ratio) {
 
 before(async () => {
   assert.ok(Site && Reference, "KVZ_WEB_SITE and KVZ_WEB_REFERENCE must be set");
-  Server = await StartServer(Site);
+  Server = await Serve(Site);
   Browser = await BrowserAt(1);
 });
 
+// Whatever failed, everything is closed; should anything still hold node, it ends with a failure
+// instead of waiting.
 after(async () => {
-  for (const browser of Browsers.values())
-    await (await browser).close();
-  await Server?.Close();
-  for (const profile of Profiles)
-    rmSync(profile, { recursive: true, force: true });
+  await Promise.allSettled([...Browsers.values()].map(async (browser) => (await browser).close()));
+  await Promise.allSettled(Servers.map((server) => server.Close()));
+  for (const folder of Temporary)
+    rmSync(folder, { recursive: true, force: true });
+  setTimeout(() => {
+    console.error("# something still runs after the tests: ended");
+    process.exit(1);
+  }, 30000).unref();
 });
 
 // A text as the reference takes it: as it is, or in hexadecimal where an argument cannot hold it.
@@ -71,8 +103,9 @@ function TextArgument(field, text) {
 
 // The native picture and error box texts after the given texts and presses, or after steps
 // taken in order: presses, and texts as { field: text }.
-function Native({ seed = Seed, separator = ",", texts = {}, presses = [], steps = null } = {}) {
-  const args = [String(seed), separator];
+function Native({ seed = Seed, separator = ",", texts = {}, presses = [], steps = null,
+  description = false } = {}) {
+  const args = [...(description ? ["--description"] : []), String(seed), separator];
   for (const step of steps ?? [texts, ...presses]) {
     if (typeof step === "string")
       args.push(step);
@@ -83,6 +116,11 @@ function Native({ seed = Seed, separator = ",", texts = {}, presses = [], steps 
   assert.equal(run.status, 0, run.stderr.toString());
   const messages = run.stderr.toString().split("\n").filter((line) => line !== "");
   return { rgba: run.stdout, messages };
+}
+
+// The picture's description as the core natively gives it after the same steps.
+function NativeDescription(options) {
+  return Native({ ...options, description: true }).rgba.toString("utf8");
 }
 
 // A fresh page in the given locale and at the given device pixel ratio (or viewport), started
@@ -749,7 +787,7 @@ describe("installed and offline", () => {
   test("after one visit it loads and works with no network", async () => {
     // A server of its own, so that only this visit's requests count; the first visit's last
     // ones, which may come after its service worker is in charge, are waited out.
-    const server = await StartServer(Site);
+    const server = await Serve(Site);
     const context = await Visited(server.Origin);
     while (Date.now() - server.Last < 1000)
       await new Promise((resolve) => setTimeout(resolve, 200));
@@ -764,9 +802,9 @@ describe("installed and offline", () => {
   });
 
   test("a new build replaces the cached one on the next visit", async () => {
-    const root = mkdtempSync(join(tmpdir(), "demobivista-site-"));
+    const root = TemporaryFolder("demobivista-site-");
     cpSync(Site, root, { recursive: true });
-    const server = await StartServer(root);
+    const server = await Serve(root);
     const context = await Visited(server.Origin);
     const Rebuild = (file, change) => writeFileSync(join(root, file), change(readFileSync(join(root, file), "utf8")));
     Rebuild("index.html", (text) => text.replace("<title>", '<meta name="build" content="2">\n<title>'));
@@ -778,7 +816,38 @@ describe("installed and offline", () => {
       [`demobivista-${readFileSync(join(root, "sw.js"), "utf8").match(/const Build = "([\w-]+)"/)[1]}`]);
     await context.close();
     await server.Close();
-    rmSync(root, { recursive: true, force: true });
+  });
+
+  // A second build that differs from the first in one WebAssembly module alone (a custom section
+  // added, which changes no behaviour), its service worker named as scripts/web.sh names it.
+  test("a new build that changes only a WebAssembly module reaches an installed page", async () => {
+    const root = TemporaryFolder("demobivista-site-");
+    cpSync(Site, root, { recursive: true });
+    const server = await Serve(root);
+    const context = await Visited(server.Origin);
+    const BuildOf = () => readFileSync(join(root, "sw.js"), "utf8").match(/const Build = "(\w+)"/)[1];
+    const first = BuildOf();
+    const module = join(root, "kvzcore-simd.wasm");
+    const section = Buffer.from([0, 9, 8, ...Buffer.from("rebuilt!")]);
+    writeFileSync(module, Buffer.concat([readFileSync(module), section]));
+    const script = fileURLToPath(new URL("../../scripts/web-worker.sh", import.meta.url));
+    const written = spawnSync("bash", [script, root], { encoding: "utf8" });
+    assert.equal(written.status, 0, written.stderr);
+    const second = BuildOf();
+    assert.notEqual(second, first, "the cache name does not cover the module");
+    // The page counts its loads: the new worker, once in charge, reloads a page nobody has used.
+    const { page } = await Open({ context, origin: server.Origin, ready: false,
+      prepare: () => { sessionStorage.Loads = String(Number(sessionStorage.Loads ?? 0) + 1); } });
+    await page.waitForFunction(async (name) => (await caches.keys()).join() === `demobivista-${name}` &&
+      Number(sessionStorage.Loads) >= 2 && document.documentElement.dataset.ready === "true",
+    { timeout: 60000 }, second);
+    const cached = await page.evaluate(async (name) =>
+      (await (await (await caches.open(`demobivista-${name}`)).match("./kvzcore-simd.wasm")).arrayBuffer()).byteLength, second);
+    assert.equal(cached, readFileSync(module).length, "the cached module is not the new one");
+    await PressAll(page, ["trace", "acp"]);
+    AssertSamePicture(await CanvasRgba(page), Native({ presses: ["trace", "acp"] }).rgba);
+    await context.close();
+    await server.Close();
   });
 
   const unserved = [
@@ -877,10 +946,12 @@ describe("accessibility", () => {
     { name: "the page on a phone", viewport: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
     { name: "the open error box", texts: { eNbPoints: "abc" } },
     { name: "the open error box with a long message", texts: { eNbPoints: "7".repeat(100000) } },
+    { name: "the page after Trace, ACP and AFD, described", presses: ["trace", "acp", "afd"] },
   ];
-  for (const { name, viewport = null, texts = null } of views) {
+  for (const { name, viewport = null, texts = null, presses = [] } of views) {
     test(`axe-core finds nothing serious in ${name}`, async () => {
       const { page } = await Open({ viewport });
+      await PressAll(page, presses);
       if (texts) {
         await SetTexts(page, texts);
         await Click(page, "ButtonTrace");
@@ -896,6 +967,134 @@ describe("accessibility", () => {
       await page.close();
     });
   }
+});
+
+describe("a slow first visit and a long message", () => {
+  test("a press clicked while the core still loads runs once it has loaded, with no other click", async () => {
+    const server = await Serve(Site);
+    server.Delays.set("/kvzcore-simd.wasm", 3000);
+    const context = await Browser.createBrowserContext();
+    const { page } = await Open({ context, origin: server.Origin, ready: false });
+    await page.waitForSelector("#ButtonTrace");
+    assert.notEqual(await page.evaluate(() => document.documentElement.dataset.ready), "true",
+      "the core loaded before the click");
+    await page.click("#ButtonTrace");
+    await page.waitForFunction(() => window.DemoBivista.Presses === 1, { timeout: 60000 });
+    assert.deepEqual(await page.evaluate(() => window.DemoBivista.Log), ["ButtonTrace ok"]);
+    AssertSamePicture(await CanvasRgba(page), Native({ presses: ["trace"] }).rgba);
+    await context.close();
+    await server.Close();
+  });
+
+  test("an emoji cut between two pieces of a long message shows whole", async () => {
+    const { page } = await Open();
+    // The message starts with a quote: the emoji's first half is the first piece's last unit.
+    const text = `${"7".repeat(4094)}\u{1F600}${"7".repeat(50)}`;
+    await SetTexts(page, { eNbPoints: text });
+    await Click(page, "ButtonTrace");
+    const pieces = await page.$$eval("#ErrorText > div", (divs) => divs.map((div) => div.textContent));
+    const message = `'${text}' n'est pas une valeur entière correcte.`;
+    assert.equal(message.charCodeAt(4095), 0xd83d);
+    assert.equal(pieces.join(""), message);
+    assert.ok(pieces.length >= 2);
+    for (const [i, piece] of pieces.entries())
+      assert.ok(!/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/.test(piece),
+        `piece ${i} holds half a character`);
+    assert.ok(pieces[0].endsWith("\u{1F600}"));
+    await CloseErrorBox(page);
+    await page.close();
+  });
+});
+
+describe("the picture in words", () => {
+  // Every text the live region says, in order, from the start.
+  async function Listen(page) {
+    await page.evaluate(() => {
+      window.Said = [];
+      new MutationObserver(() => {
+        const text = document.getElementById("PictureNews").textContent;
+        if (text !== "")
+          window.Said.push(text);
+      }).observe(document.getElementById("PictureNews"), { childList: true, characterData: true, subtree: true });
+    });
+  }
+  const Said = (page) => page.evaluate(() => window.Said);
+  // The live region's texts once it has said count of them.
+  async function Spoken(page, count) {
+    await page.waitForFunction((n) => window.Said.length >= n, { timeout: 30000 }, count);
+    return Said(page);
+  }
+  // The page asks for the description once the picture is shown: count of them come.
+  const Descriptions = (page, count) =>
+    page.waitForFunction((n) => window.DemoBivista.Descriptions >= n, { timeout: 30000 }, count);
+  const Described = async (page) => ({
+    text: await page.$eval("#PictureDescription", (p) => p.textContent),
+    accessible: (await page.accessibility.snapshot({ root: await page.$("#Picture"), interestingOnly: false }))?.description,
+  });
+
+  test("the canvas described and the live region after each press, a failed one keeping both", async () => {
+    const { page } = await Open();
+    await Listen(page);
+    const startUp = NativeDescription();
+    assert.match(startUp, /le dessin de départ/);
+    await Descriptions(page, 1);
+    assert.deepEqual(await Described(page), { text: startUp, accessible: startUp });
+    const steps = [];
+    const said = [];
+    for (const step of ["trace", "acp", "afd", "afd", { eNbPoints: "x" }, "trace", "acp", { eNbPoints: "300" }, "trace"]) {
+      steps.push(step);
+      if (typeof step !== "string") {
+        await SetTexts(page, step);
+        continue;
+      }
+      const result = await Click(page, ButtonOf[step]);
+      if (!result.Succeeded)
+        await CloseErrorBox(page);
+      const expected = NativeDescription({ steps });
+      // Said after each press that succeeded, the same words again included; nothing new after a
+      // failed one, whose error box speaks.
+      if (result.Succeeded)
+        said.push(expected);
+      await Descriptions(page, said.length + 1);
+      assert.deepEqual(await Described(page), { text: expected, accessible: expected }, `after ${steps.length} steps`);
+      assert.deepEqual(await Spoken(page, said.length), said, `after ${steps.length} steps`);
+    }
+    for (const [i, text] of said.slice(0, 3).entries())
+      console.log(`# the live region after ${["Trace", "ACP", "AFD"][i]}: ${text}`);
+    assert.match(said[2], /Axe ACP en marron, à \d+,\d° de l'horizontale.* Axe AFD en olive, à \d+,\d°/);
+    assert.match(said.at(-1), /300 points.* Aucun axe\.$/);
+    await page.close();
+  });
+
+  test("the point locale's separator in the angles, in the worker and on the page's thread", async () => {
+    const texts = { eTheta1: "0.5", eTheta2: "2.0" };
+    const expected = NativeDescription({ separator: ".", texts, presses: ["trace", "acp"] });
+    assert.match(expected, /à \d+\.\d° de l'horizontale/);
+    for (const [thread, prepare] of [["worker", null], ["page", () => { delete window.Worker; }]]) {
+      const { page } = await Open({ locale: "en-US", prepare });
+      assert.equal(await page.evaluate(() => window.DemoBivista.Thread), thread);
+      await Listen(page);
+      await SetTexts(page, texts);
+      await PressAll(page, ["trace", "acp"]);
+      assert.deepEqual(await Spoken(page, 2),
+        [NativeDescription({ separator: ".", texts, presses: ["trace"] }), expected], thread);
+      await page.close();
+    }
+  });
+
+  test("nothing said while a press is still waiting, then the last picture once", async () => {
+    const { page } = await Open();
+    await Listen(page);
+    const texts = { eNbPoints: "10000000" };
+    await SetTexts(page, texts);
+    for (const id of ["ButtonTrace", "ButtonACP", "ButtonAFD"])
+      await page.click(`#${id}`);
+    assert.equal(await Presses(page), 0, "the clicks came during the first press");
+    await page.waitForFunction(() => window.DemoBivista.Presses === 3, { timeout: 120000 });
+    await Descriptions(page, 4);
+    assert.deepEqual(await Spoken(page, 1), [NativeDescription({ texts, presses: ["trace", "acp", "afd"] })]);
+    await page.close();
+  });
 });
 
 describe("memory", () => {

@@ -1,6 +1,6 @@
 // A static file server on 127.0.0.1 for the built page, on a free port. It counts the requests
-// it answers, keeps their paths and the time of the last one, and answers 404 for the paths put
-// in Blocked.
+// it answers, keeps their paths and the time of the last one, answers 404 for the paths put
+// in Blocked, and answers the paths in Delays (path to milliseconds) only after that long.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
@@ -16,7 +16,7 @@ const Types = {
 };
 
 export async function StartServer(root) {
-  const state = { Requests: 0, Paths: [], Last: 0, Blocked: new Set() };
+  const state = { Requests: 0, Paths: [], Last: 0, Blocked: new Set(), Delays: new Map() };
   const server = createServer(async (request, response) => {
     state.Requests++;
     state.Last = Date.now();
@@ -24,6 +24,9 @@ export async function StartServer(root) {
     state.Paths.push(path);
     const file = join(root, path === "/" ? "index.html" : path);
     try {
+      const delay = state.Delays.get(path);
+      if (delay)
+        await new Promise((resolve) => setTimeout(resolve, delay));
       if (!file.startsWith(normalize(root)) || state.Blocked.has(path))
         throw new Error("outside the site or blocked");
       const body = await readFile(file);
