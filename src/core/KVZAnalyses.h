@@ -2,6 +2,7 @@
 
 #include "KVZBitmap.h"
 #include "KVZModel.h"
+#include "KVZRoutes.h"
 
 #include <cstdint>
 
@@ -32,6 +33,12 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
 // whole program (the tests run both) and returns what it chose: never FMA where there is none.
 bool AnalysesUseFma();
 bool SetAnalysesUseFma(bool use);
+
+// The route the analyses take (KVZRoutes.h), and the choice of one for the whole program, as the
+// tests and benchmarks make it: a route the build or the processor cannot run gives the build's
+// route without FMA. Every route gives the same bits.
+KVZRoutes::ERoute AnalysesRoute();
+KVZRoutes::ERoute SetAnalysesRoute(KVZRoutes::ERoute route);
 
 // Sets the pen colour, then draws the segment from its start to its end.
 void DrawSegment(TKVZBitmap& bitmap, const TKVZSegment& segment, TColor color);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KVZStoredSums.h"
+#include "KVZChainBlocks.h"
 
 // The analyses' first blocks: where a running sum stays within one binade over a whole block,
 // each step adds to it its term rounded to the sum's grid, whatever the sum is, so the block
@@ -74,10 +74,6 @@ template <class V> [[gnu::always_inline]] inline TDoubleVector FoldLargest(V v) 
         return v;
     else
         return Largest(Half<0>(v), Half<1>(v));
-}
-// A pair's two lanes folded into both.
-[[gnu::always_inline]] inline TDoubleVector Across(TDoubleVector v) {
-    return __builtin_shufflevector(v, v, 1, 0);
 }
 
 // The first coordinates of two vectors of points, and their second ones, in the same order.
