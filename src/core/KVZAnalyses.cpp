@@ -65,6 +65,20 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
 using KVZRoutes::ERoute;
 using KVZRoutes::TRoute;
 
+// What a block settled, counted by kind where the build counts blocks.
+#ifdef DEMOBIVISTA_COUNT_BLOCKS
+KVZRoutes::TBlockCounts BlockCounts;
+inline bool Counted(KVZRoutes::EBlock kind, bool settled) {
+    ++BlockCounts.Tried[kind];
+    BlockCounts.Refused[kind] += settled ? 0 : 1;
+    return settled;
+}
+#else
+[[gnu::always_inline]] inline bool Counted(KVZRoutes::EBlock, bool settled) {
+    return settled;
+}
+#endif
+
 template <ERoute R> inline constexpr TRoute Route = KVZRoutes::Describe(R);
 // Whether the route forms the product's error by a fused multiply-add.
 template <ERoute R> inline constexpr bool Fused = Route<R>.ErrorFormed;
@@ -141,7 +155,8 @@ DEMOBIVISTA_BLOCK void AddCoordinateShortBlocks(const TKVZCloud& cloud, std::siz
     using KVZStoredSums::ShortBlockPoints;
     for (std::size_t i = first; i < first + Route<R>.ChainPoints; i += ShortBlockPoints) {
         TPointRange unused;
-        if (!TryCoordinateBlock<R, ShortBlockPoints>(cloud, i, sumX, sumY, unused))
+        if (!Counted(KVZRoutes::ShortSums,
+                     TryCoordinateBlock<R, ShortBlockPoints>(cloud, i, sumX, sumY, unused)))
             AddCoordinateSteps<R>(cloud, i, i + ShortBlockPoints, sumX, sumY);
     }
 #else
@@ -154,7 +169,9 @@ template <ERoute R>
 DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY, [[maybe_unused]] TPointRange& range) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-    if (TryCoordinateBlock<R, Route<R>.ChainPoints>(cloud, first, sumX, sumY, range)) [[likely]]
+    if (Counted(KVZRoutes::ChainSums,
+                TryCoordinateBlock<R, Route<R>.ChainPoints>(cloud, first, sumX, sumY, range)))
+        [[likely]]
         return;
 #endif
     AddCoordinateShortBlocks<R>(cloud, first, sumX, sumY);
@@ -183,9 +200,15 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
             constexpr std::size_t Points = Route<R>.GridPoints;
             KVZStoredSums::TGridFloors floors;
             for (; last - first >= Points; first += Points) {
-                if (!KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, Points>(
-                        &cloud[first], sumX, sumY, floors)) [[unlikely]]
+                if (!Counted(
+                        KVZRoutes::GridSums,
+                        KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, Points>(
+                            &cloud[first], sumX, sumY, floors))) [[unlikely]] {
                     AddCoordinateBlocks<R>(cloud, first, first + Points, sumX, sumY, range);
+                    // The next block's floors from the sums it starts from: a block refused
+                    // as its sums crossed a power of two does not refuse the next one too.
+                    floors.Sums = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{sumX, sumY});
+                }
             }
         }
 #endif
@@ -219,11 +242,15 @@ struct TScatter {
                 constexpr std::size_t Points = Route<R>.GridPoints;
                 KVZStoredSums::TGridFloors floors;
                 for (; last - first >= Points; first += Points) {
-                    if (KVZStoredSums::TryScatterOnGrid<Fused<R>, KVZStoredSums::Detail::TQuad,
-                                                        Points>(&cloud[first], cx, cy, XX, YY, XY,
-                                                                floors)) [[likely]]
+                    if (Counted(
+                            KVZRoutes::GridScatter,
+                            KVZStoredSums::TryScatterOnGrid<Fused<R>, KVZStoredSums::Detail::TQuad,
+                                                            Points>(&cloud[first], cx, cy, XX, YY,
+                                                                    XY, floors))) [[likely]]
                         continue;
                     AddBlocks<R>(cloud, first, first + Points, cx, cy, mx, my);
+                    floors.Squares = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XX, YY});
+                    floors.Products = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XY, XY});
                 }
             }
             // Where the sums' blocks saw every point of these blocks within the centrings'
@@ -247,8 +274,9 @@ struct TScatter {
                                    const KVZStoredSums::TCentring& cy, double mx, double my,
                                    [[maybe_unused]] const TTermBounds& known) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-        if (TryScatterBlock<R, Route<R>.ChainPoints, TrustedRange>(cloud, first, cx, cy, XX, YY, XY,
-                                                                   known)) [[likely]]
+        if (Counted(KVZRoutes::ChainScatter, TryScatterBlock<R, Route<R>.ChainPoints, TrustedRange>(
+                                                 cloud, first, cx, cy, XX, YY, XY, known)))
+            [[likely]]
             return;
 #endif
         AddShortBlocks<R>(cloud, first, cx, cy, mx, my);
@@ -264,7 +292,8 @@ struct TScatter {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         using KVZStoredSums::ShortBlockPoints;
         for (std::size_t i = first; i < first + Route<R>.ChainPoints; i += ShortBlockPoints)
-            if (!TryScatterBlock<R, ShortBlockPoints>(cloud, i, cx, cy, XX, YY, XY))
+            if (!Counted(KVZRoutes::ShortScatter,
+                         TryScatterBlock<R, ShortBlockPoints>(cloud, i, cx, cy, XX, YY, XY)))
                 AddSteps<R>(cloud, i, i + ShortBlockPoints, mx, my);
 #else
         AddSteps<R>(cloud, first, first + Route<R>.ChainPoints, mx, my);
@@ -515,6 +544,20 @@ KVZRoutes::ERoute SetAnalysesRoute(KVZRoutes::ERoute route) {
     const ERoute chosen = runnable ? route : KVZRoutes::Unfused;
     RouteChosen().store(chosen, std::memory_order_relaxed);
     return chosen;
+}
+
+KVZRoutes::TBlockCounts AnalysesBlockCounts() {
+#ifdef DEMOBIVISTA_COUNT_BLOCKS
+    return BlockCounts;
+#else
+    return {};
+#endif
+}
+
+void ResetAnalysesBlockCounts() {
+#ifdef DEMOBIVISTA_COUNT_BLOCKS
+    BlockCounts = {};
+#endif
 }
 
 bool AnalysesUseFma() {

@@ -40,5 +40,10 @@ bool SetAnalysesUseFma(bool use);
 KVZRoutes::ERoute AnalysesRoute();
 KVZRoutes::ERoute SetAnalysesRoute(KVZRoutes::ERoute route);
 
+// The blocks the presses since the last reset tried and refused, kind by kind: all zero unless
+// the build counts them (-DDEMOBIVISTA_COUNT_BLOCKS=ON, KVZRoutes::CountsBlocks).
+KVZRoutes::TBlockCounts AnalysesBlockCounts();
+void ResetAnalysesBlockCounts();
+
 // Sets the pen colour, then draws the segment from its start to its end.
 void DrawSegment(TKVZBitmap& bitmap, const TKVZSegment& segment, TColor color);

@@ -139,7 +139,8 @@ template <int Points>
 
 // The same for a sum of squares, which only grows: its terms are each at most the block's total
 // added (all of them at least zero) plus u/2, and its sums at most s + added + Points u / 2 + g.
-// added <= 2^-5 2^E keeps every term below 2^(E - 1).
+// added <= 2^-2 2^E keeps every term, at most added + u/2, below 2^(E - 1), where (t + c) - c is
+// exact.
 template <int Points>
 [[gnu::always_inline]] inline TMaskVector
 SquaresKeepTheirBinade(TDoubleVector s, TDoubleVector u, TDoubleVector floor, double share,
@@ -246,7 +247,7 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
         NormalBinade(squaresFloor) &
         (FoldLargest(squaresOffset) + (added + squaresU) * SquaresErrorShare <
          squaresU * TermOffset) &
-        SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-5, added, lastSquares);
+        SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-2, added, lastSquares);
     settled &=
         NormalBinade(productsFloor) &
         (Largest(productsOff, Across(productsOff)) + Largest(-leastTerm, largestTerm) * ErrorShare <

@@ -117,4 +117,20 @@ constexpr bool Runnable(ERoute route) {
     return false;
 }
 
+// The kinds of blocks a press tries, which a build with DEMOBIVISTA_COUNT_BLOCKS counts
+// (AnalysesBlockCounts, KVZAnalyses.h; bench/BlockCounts.cpp prints them).
+enum EBlock { GridSums, GridScatter, ChainSums, ChainScatter, ShortSums, ShortScatter, BlockKinds };
+inline constexpr const char* BlockNames[BlockKinds] = {
+    "grid sums", "grid scatter", "chain sums", "chain scatter", "short sums", "short scatter"};
+
+struct TBlockCounts {
+    unsigned long long Tried[BlockKinds] = {}, Refused[BlockKinds] = {};
+};
+
+#ifdef DEMOBIVISTA_COUNT_BLOCKS
+inline constexpr bool CountsBlocks = true;
+#else
+inline constexpr bool CountsBlocks = false;
+#endif
+
 } // namespace KVZRoutes
