@@ -440,6 +440,7 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     if constexpr (!Route<R>.SideBySide) {
         TScatter scatter1, scatter2; // locals, whose chains stay in registers
         scatter1.Add<R>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y, range1);
+        // Each cloud with its own range: AnalysesSumsTwin.NarrowCloudBesideCentringTraps.
         scatter2.Add<R>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y, range2);
         r.Scatter1 = scatter1;
         r.Scatter2 = scatter2;
@@ -585,6 +586,30 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     double eigenvalue = 0;
     C.PowerIteration(eigenvalue, V, 0); // whatever it converged to is drawn
     return SegmentAlong(meanX, meanY, V);
+}
+
+TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    const TExtendedPrecision precision;
+    TKVZAnalysesSums r;
+    const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
+    TScatter scatter;
+    OnRoute(AnalysesRoute(), [&](auto route) {
+        PrincipalPassesOn<decltype(route)::value>(cloud1, cloud2, n, r.Pooled.MeanX, r.Pooled.MeanY,
+                                                  scatter);
+    });
+    r.Pooled.XX = scatter.XX;
+    r.Pooled.YY = scatter.YY;
+    r.Pooled.XY = scatter.XY;
+    TDiscriminantSums sums;
+    OnRoute(AnalysesRoute(), [&](auto route) {
+        DiscriminantPassesOn<decltype(route)::value>(cloud1, cloud2, MatrixColumns(cloud1.Count()),
+                                                     MatrixColumns(cloud2.Count()), sums);
+    });
+    r.Cloud1 = {sums.S1x,         sums.S1y,         sums.M1x,        sums.M1y,
+                sums.Scatter1.XX, sums.Scatter1.YY, sums.Scatter1.XY};
+    r.Cloud2 = {sums.S2x,         sums.S2y,         sums.M2x,        sums.M2y,
+                sums.Scatter2.XX, sums.Scatter2.YY, sums.Scatter2.XY};
+    return r;
 }
 
 TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {

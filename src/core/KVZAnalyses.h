@@ -40,6 +40,19 @@ bool SetAnalysesUseFma(bool use);
 KVZRoutes::ERoute AnalysesRoute();
 KVZRoutes::ERoute SetAnalysesRoute(KVZRoutes::ERoute route);
 
+// The sums the analyses' passes leave on the route chosen, before any matrix: ACP's pooled means
+// and scatter sums, and each cloud's sums, means and scatter sums for AFD, each scatter sum as
+// its stored steps give it (infinite or NaN after an overflow, which the analyses then raise).
+// The twins compare them with the literal steps, as a last-bit change in a sum seldom moves a
+// drawn segment. Raises what the passes raise (an empty cloud for AFD).
+struct TKVZPassSums {
+    double SumX = 0, SumY = 0, MeanX = 0, MeanY = 0, XX = 0, YY = 0, XY = 0;
+};
+struct TKVZAnalysesSums {
+    TKVZPassSums Pooled, Cloud1, Cloud2; // Pooled's SumX and SumY are left at zero
+};
+TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
+
 // The blocks the presses since the last reset tried and refused, kind by kind: all zero unless
 // the build counts them (-DDEMOBIVISTA_COUNT_BLOCKS=ON, KVZRoutes::CountsBlocks).
 KVZRoutes::TBlockCounts AnalysesBlockCounts();

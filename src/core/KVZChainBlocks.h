@@ -213,6 +213,7 @@ template <int Points = BlockPoints, class TPoint>
                     __builtin_shufflevector(d, d, 2, 3, 3, 3), q, settled, largestTerm, leastSum);
     }
     const TQuad low{x.Low, y.Low, x.Low, y.Low}, high{x.High, y.High, x.High, y.High};
+    // Each bound is needed: BlockGuards.CentringsBelowTheirLowerBound fails without the first.
     settled &= (leastPoint >= low) & (largestPoint <= high) & (largestTerm <= 0x1p-4 * leastSum) &
                (leastSum >= 0x1p-900);
     if (!AllSet(settled))

@@ -132,6 +132,7 @@ template <int Points>
 [[gnu::always_inline]] inline TMaskVector KeepsItsBinade(TDoubleVector s, TDoubleVector u,
                                                          TDoubleVector least, TDoubleVector largest,
                                                          TDoubleVector last) {
+    // The widening: BlockGuards.SumsDippingBelowAPowerOfTwoAndBack fails without it.
     const TDoubleVector lowest = s + (Points * least - 2 * Points * u);
     const TDoubleVector highest = s + (Points * largest + 2 * Points * u);
     return SameBinade(lowest, s) & SameBinade(highest, s) & SameBinade(last, s);
@@ -249,6 +250,8 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
          squaresU * TermOffset) &
         SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-2, added, lastSquares);
     settled &=
+        // The products' share 2^-52, not the fused squares' 2^-62:
+        // BlockGuards.ProductsJustBelowATie.
         NormalBinade(productsFloor) &
         (Largest(productsOff, Across(productsOff)) + Largest(-leastTerm, largestTerm) * ErrorShare <
          productsU * TermOffset) &
