@@ -17,12 +17,15 @@
 // block's last sum, exact.
 //
 // A block checks, once at its end and lane by lane: 2^-900 <= 2^E <= 2^1000 (u, g and c normal
-// and finite); the largest |t - r| against its bound; and, from the least and the largest term
-// (or, for a sum of squares, which only grows, from the block's total), that s plus Points times
-// either, widened by 2 Points u, keeps s's sign and exponent. As each r lies within u/2 of its t,
-// every partial sum and value in between lies within Points u / 2 + g of s + Points times the
-// least or the largest term (or zero, if nearer), and the rounding of the widened bounds is at
-// most 2u; so every step's premise holds, and Points |t| < 2^E gives |t| < 2^(E - 1). A NaN or
+// and finite); the largest |t - r| against its bound; Points |t| < 2^E for every term; and that
+// the least and the greatest of its partial sums, bounded from below by the greater of s plus
+// Points times the least term and s plus the block's total less Points times the largest term
+// (the sum of the negative r is the total less that of the positive ones), and from above
+// likewise, widened by 2 Points u, keep s's sign and exponent (or, for a sum of squares, which
+// only grows, its total). As each r lies within u/2 of its t, every partial sum and value in
+// between lies within Points u / 2 + g of those bounds, and their rounding is at most 6u; so
+// every step's premise holds. Points |t| < 2^E gives |t| < 2^(E - 1), and keeps every partial
+// sum of the r, in any lane and any order, a multiple of u below 2^(E + 1): exact. A NaN or
 // an infinity anywhere leaves the last sum not finite, which fails the test of its exponent.
 // The 2^E a block takes come from the sums before the last refused block (TGridFloors), and
 // are checked against its own sums.
@@ -99,10 +102,12 @@ template <class V> [[gnu::always_inline]] inline V Seconds(V a, V b) {
 // g/2 = 2^-12 u. A product p = x y rounded, of exact value p + pe, whose terms are at most M in
 // magnitude: its 64-bit rounding is within 2^-64 M (1 + 2^-52) of x y, and |pe| <= 2^-53 M
 // (plus 2^-1075 where p is subnormal). On the fused route a square's d = fma(x, x, -r) is
-// x x - r within 2^-53 |d| (plus 2^-1074), and a product's d = p - r leaves out pe. So where
-// fl(max |d| + M F) < u (1/2 - 2^-12 - 2^-20), F = 2^-62 for the squares on the fused route and
-// 2^-52 elsewhere, every term rounded to 64 bits, then to g, lies within u/2 of its r (the
-// rounding of that sum and the terms' tiny errors take less than 2^-50 u). (A fused multiply-add
+// x x - r within 2^-53 |d| (plus 2^-1074), and a product's d = p - r leaves out pe, which is
+// at most 2^-53 |p| for each product (M = |p|, term by term). So where fl(max |d| + M F) <
+// u (1/2 - 2^-12 - 2^-20), F = 2^-62 for the squares on the fused route and 2^-52 elsewhere (for
+// the products, the largest fl(|d| + fl(|p| 2^-52)) of the block), every term rounded to 64 bits,
+// then to g, lies within u/2 of its r (the rounding of that sum and the terms' tiny errors take
+// less than 2^-50 u). (A fused multiply-add
 // on the products' shuffled lanes, which GCC forms lane by lane, cost more than it saved.)
 inline constexpr double SumOffset = 0.5 - 0x1p-12;
 inline constexpr double TermOffset = 0.5 - 0x1p-12 - 0x1p-20;
@@ -112,8 +117,9 @@ static_assert(FusedErrorShare > 0x1p-64 * (1 + 0x1p-52) &&
 static_assert(TermOffset * (1 + 0x1p-52) + 0x1p-50 + 0x1p-12 < 0.5);
 
 // One term of a block: r, the multiple of u nearest x y, added to its total, and |t - r| to
-// the largest such offset; x y rounded is returned.
-template <bool Fused, class V>
+// the largest such offset; x y rounded is returned. Share: the term's own error taken into its
+// offset, ErrorShare |p| (the products'), or none (the squares', bounded on the block's total).
+template <bool Fused, bool Share, class V>
 [[gnu::always_inline]] inline V GridTerm(V x, V y, V c, V& total, V& offset) {
     const V p = x * y, r = (p + c) - c;
     V d;
@@ -121,21 +127,28 @@ template <bool Fused, class V>
         d = FusedMultiplyAdd(x, y, -r);
     else
         d = p - r;
-    offset = Largest(offset, Magnitude(d));
+    if constexpr (Share)
+        offset = Largest(offset, Magnitude(d) + Magnitude(p) * ErrorShare);
+    else
+        offset = Largest(offset, Magnitude(d));
     total += r;
     return p;
 }
 
-// Whether a chain whose sum was s, with unit u, keeps s's binade from its least to its largest
-// term, each taken Points times and widened by 2 Points u, and ends on last.
+// Whether a chain whose sum was s, with unit u, keeps s's binade over its partial sums, bounded
+// from its least and its largest term (least <= 0 <= largest), each taken Points times, and the
+// total of its r, widened by 2 Points u, and ends on last.
 template <int Points>
 [[gnu::always_inline]] inline TMaskVector KeepsItsBinade(TDoubleVector s, TDoubleVector u,
                                                          TDoubleVector least, TDoubleVector largest,
-                                                         TDoubleVector last) {
+                                                         TDoubleVector total, TDoubleVector last) {
+    const TDoubleVector low = Largest(Points * least, total - Points * largest);
+    const TDoubleVector high = Least(Points * largest, total - Points * least);
     // The widening: BlockGuards.SumsDippingBelowAPowerOfTwoAndBack fails without it.
-    const TDoubleVector lowest = s + (Points * least - 2 * Points * u);
-    const TDoubleVector highest = s + (Points * largest + 2 * Points * u);
-    return SameBinade(lowest, s) & SameBinade(highest, s) & SameBinade(last, s);
+    const TDoubleVector lowest = s + (low - 2 * Points * u);
+    const TDoubleVector highest = s + (high + 2 * Points * u);
+    return (Largest(-least, largest) * (2 * Points) < u * 0x1p53) & SameBinade(lowest, s) &
+           SameBinade(highest, s) & SameBinade(last, s);
 }
 
 // The same for a sum of squares, which only grows: its terms are each at most the block's total
@@ -186,10 +199,10 @@ template <class V, int Points = BlockPoints, class TPoint>
         total0 += ra;
         total1 += rb;
     }
-    const TDoubleVector u = floor * 0x1p-52, last = s + FoldSum(total0 + total1);
+    const TDoubleVector u = floor * 0x1p-52, total = FoldSum(total0 + total1), last = s + total;
     if (!Both((BinadeFloor(s) == floor) & NormalBinade(floor) &
               (FoldLargest(offset) < u * SumOffset) &
-              KeepsItsBinade<Points>(s, u, FoldLeast(least), FoldLargest(largest), last))) {
+              KeepsItsBinade<Points>(s, u, FoldLeast(least), FoldLargest(largest), total, last))) {
         floors.Sums = BinadeFloor(s);
         return false;
     }
@@ -225,17 +238,20 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
         nearest = Least(nearest, Least(ma, mb));
         farthest = Largest(farthest, Largest(ma, mb));
         const V da = a + minus, db = b + minus;
-        GridTerm<Fused>(da, da, squaresC, squaresTotal, squaresOffset);
-        GridTerm<Fused>(db, db, squaresC, squaresTotal, squaresOffset);
-        const V p = GridTerm<false>(Firsts(da, db), Seconds(da, db), productsC, productsTotal,
-                                    productsOffset);
+        GridTerm<Fused, false>(da, da, squaresC, squaresTotal, squaresOffset);
+        GridTerm<Fused, false>(db, db, squaresC, squaresTotal, squaresOffset);
+        // Each product's own error, 2^-52 of it (not the fused squares' 2^-62), in its offset:
+        // BlockGuards.ProductsJustBelowATie fails without it.
+        const V p = GridTerm<false, true>(Firsts(da, db), Seconds(da, db), productsC, productsTotal,
+                                          productsOffset);
         least = Least(least, p);
         largest = Largest(largest, p);
     }
     const TDoubleVector squaresU = squaresFloor * 0x1p-52, productsU = productsFloor * 0x1p-52;
     const TDoubleVector added = FoldSum(squaresTotal), lastSquares = squares + added;
     const TDoubleVector productsAdded = FoldSum(productsTotal);
-    const TDoubleVector lastProducts = products + (productsAdded + Across(productsAdded));
+    const TDoubleVector productsTotalled = productsAdded + Across(productsAdded);
+    const TDoubleVector lastProducts = products + productsTotalled;
     const TDoubleVector termsLeast = FoldLeast(least), termsLargest = FoldLargest(largest);
     const TDoubleVector leastTerm = Least(termsLeast, Across(termsLeast));
     const TDoubleVector largestTerm = Largest(termsLargest, Across(termsLargest));
@@ -249,13 +265,10 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
         (FoldLargest(squaresOffset) + (added + squaresU) * SquaresErrorShare <
          squaresU * TermOffset) &
         SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-2, added, lastSquares);
-    settled &=
-        // The products' share 2^-52, not the fused squares' 2^-62:
-        // BlockGuards.ProductsJustBelowATie.
-        NormalBinade(productsFloor) &
-        (Largest(productsOff, Across(productsOff)) + Largest(-leastTerm, largestTerm) * ErrorShare <
-         productsU * TermOffset) &
-        KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, lastProducts);
+    settled &= NormalBinade(productsFloor) &
+               (Largest(productsOff, Across(productsOff)) < productsU * TermOffset) &
+               KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, productsTotalled,
+                                      lastProducts);
     if (!Both(settled)) {
         floors.Squares = BinadeFloor(squares);
         floors.Products = BinadeFloor(products);
