@@ -227,7 +227,8 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
 // infinite or NaN for good (dx^2 and dy^2 are never negative), and a sum can only end so after an
 // overflow; so one check at the end raises the same fault as a check at every store would.
 struct TScatter {
-    double XX = 0, YY = 0, XY = 0;
+    TDoublePair Squares{0, 0}; // the sums of dx^2 and dy^2, in the default route's lanes
+    double XY = 0;
 
     // Centres each point on the mean, x - mx as x + (-mx), each coordinate rounded to double,
     // and adds its terms. range holds what the sums' blocks saw of the cloud's points.
@@ -242,14 +243,18 @@ struct TScatter {
                 constexpr std::size_t Points = Route<R>.GridPoints;
                 KVZStoredSums::TGridFloors floors;
                 for (; last - first >= Points; first += Points) {
+                    double xx = Squares[0], yy = Squares[1];
                     if (Counted(
                             KVZRoutes::GridScatter,
                             KVZStoredSums::TryScatterOnGrid<Fused<R>, KVZStoredSums::Detail::TQuad,
-                                                            Points>(&cloud[first], cx, cy, XX, YY,
-                                                                    XY, floors))) [[likely]]
+                                                            Points>(&cloud[first], cx, cy, xx, yy,
+                                                                    XY, floors))) [[likely]] {
+                        Squares = TDoublePair{xx, yy};
                         continue;
+                    }
                     AddBlocks<R>(cloud, first, first + Points, cx, cy, mx, my);
-                    floors.Squares = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XX, YY});
+                    floors.Squares =
+                        KVZStoredSums::Detail::BinadeFloor(TDoubleVector{Squares[0], Squares[1]});
                     floors.Products = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XY, XY});
                 }
             }
@@ -274,10 +279,13 @@ struct TScatter {
                                    const KVZStoredSums::TCentring& cy, double mx, double my,
                                    [[maybe_unused]] const TTermBounds& known) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
+        double xx = Squares[0], yy = Squares[1];
         if (Counted(KVZRoutes::ChainScatter, TryScatterBlock<R, Route<R>.ChainPoints, TrustedRange>(
-                                                 cloud, first, cx, cy, XX, YY, XY, known)))
-            [[likely]]
+                                                 cloud, first, cx, cy, xx, yy, XY, known)))
+            [[likely]] {
+            Squares = TDoublePair{xx, yy};
             return;
+        }
 #endif
         AddShortBlocks<R>(cloud, first, cx, cy, mx, my);
     }
@@ -291,10 +299,14 @@ struct TScatter {
                                           double mx, double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         using KVZStoredSums::ShortBlockPoints;
-        for (std::size_t i = first; i < first + Route<R>.ChainPoints; i += ShortBlockPoints)
-            if (!Counted(KVZRoutes::ShortScatter,
-                         TryScatterBlock<R, ShortBlockPoints>(cloud, i, cx, cy, XX, YY, XY)))
+        for (std::size_t i = first; i < first + Route<R>.ChainPoints; i += ShortBlockPoints) {
+            double xx = Squares[0], yy = Squares[1];
+            if (Counted(KVZRoutes::ShortScatter,
+                        TryScatterBlock<R, ShortBlockPoints>(cloud, i, cx, cy, xx, yy, XY)))
+                Squares = TDoublePair{xx, yy};
+            else
                 AddSteps<R>(cloud, i, i + ShortBlockPoints, mx, my);
+        }
 #else
         AddSteps<R>(cloud, first, first + Route<R>.ChainPoints, mx, my);
 #endif
@@ -318,27 +330,26 @@ struct TScatter {
                                    double mx, double my) {
         using TSteps = typename TLanes<R>::TSteps;
         const TSteps minusMean{-mx, -my};
-        TSteps squares{XX, YY};
+        TSteps squares{Squares[0], Squares[1]};
         double xy = XY;
         for (std::size_t i = first; i < last; ++i) {
             const TSteps d = SumStored(TSteps{cloud[i].X, cloud[i].Y}, minusMean);
             squares = SquareSumStored<Fused<R>>(squares, d);
             xy = LaneProductSumStored<Fused<R>, TSteps>(xy, d[0], d[1]);
         }
-        XX = squares[0];
-        YY = squares[1];
+        Squares = TDoublePair{squares[0], squares[1]};
         XY = xy;
     }
 
     // Raises the overflow that a checked store would have raised, then fills the 2 x 2 matrix.
     void StoreInto(TKVZMatrix& matrix) const {
-        if (!AllFinite({XX, XY, YY}))
+        if (!AllFinite({Squares[0], XY, Squares[1]}))
             throw EOverflow();
         matrix.SetSize(2, 2);
-        matrix.Data[0][0] = XX;
+        matrix.Data[0][0] = Squares[0];
         matrix.Data[0][1] = XY;
         matrix.Data[1][0] = XY;
-        matrix.Data[1][1] = YY;
+        matrix.Data[1][1] = Squares[1];
     }
 };
 
@@ -457,8 +468,8 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
         xy = ProductSumStored<Fused<R>>(xy, dx, dy);
         yy = SquareSumStored<Fused<R>>(yy, dy);
     }
-    r.Scatter1 = TScatter{xx[0], yy[0], xy[0]};
-    r.Scatter2 = TScatter{xx[1], yy[1], xy[1]};
+    r.Scatter1 = TScatter{{xx[0], yy[0]}, xy[0]};
+    r.Scatter2 = TScatter{{xx[1], yy[1]}, xy[1]};
     r.Scatter1.Add<R>(cloud1, common, cloud1.Count(), r.M1x, r.M1y, range1);
     r.Scatter2.Add<R>(cloud2, common, cloud2.Count(), r.M2x, r.M2y, range2);
 }
@@ -597,18 +608,28 @@ TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2) 
         PrincipalPassesOn<decltype(route)::value>(cloud1, cloud2, n, r.Pooled.MeanX, r.Pooled.MeanY,
                                                   scatter);
     });
-    r.Pooled.XX = scatter.XX;
-    r.Pooled.YY = scatter.YY;
+    r.Pooled.XX = scatter.Squares[0];
+    r.Pooled.YY = scatter.Squares[1];
     r.Pooled.XY = scatter.XY;
     TDiscriminantSums sums;
     OnRoute(AnalysesRoute(), [&](auto route) {
         DiscriminantPassesOn<decltype(route)::value>(cloud1, cloud2, MatrixColumns(cloud1.Count()),
                                                      MatrixColumns(cloud2.Count()), sums);
     });
-    r.Cloud1 = {sums.S1x,         sums.S1y,         sums.M1x,        sums.M1y,
-                sums.Scatter1.XX, sums.Scatter1.YY, sums.Scatter1.XY};
-    r.Cloud2 = {sums.S2x,         sums.S2y,         sums.M2x,        sums.M2y,
-                sums.Scatter2.XX, sums.Scatter2.YY, sums.Scatter2.XY};
+    r.Cloud1 = {sums.S1x,
+                sums.S1y,
+                sums.M1x,
+                sums.M1y,
+                sums.Scatter1.Squares[0],
+                sums.Scatter1.Squares[1],
+                sums.Scatter1.XY};
+    r.Cloud2 = {sums.S2x,
+                sums.S2y,
+                sums.M2x,
+                sums.M2y,
+                sums.Scatter2.Squares[0],
+                sums.Scatter2.Squares[1],
+                sums.Scatter2.XY};
     return r;
 }
 

@@ -102,13 +102,13 @@ template <class V> [[gnu::always_inline]] inline V Seconds(V a, V b) {
 // g/2 = 2^-12 u. A product p = x y rounded, of exact value p + pe, whose terms are at most M in
 // magnitude: its 64-bit rounding is within 2^-64 M (1 + 2^-52) of x y, and |pe| <= 2^-53 M
 // (plus 2^-1075 where p is subnormal). On the fused route a square's d = fma(x, x, -r) is
-// x x - r within 2^-53 |d| (plus 2^-1074), and a product's d = p - r leaves out pe, which is
-// at most 2^-53 |p| for each product (M = |p|, term by term). So where fl(max |d| + M F) <
-// u (1/2 - 2^-12 - 2^-20), F = 2^-62 for the squares on the fused route and 2^-52 elsewhere (for
-// the products, the largest fl(|d| + fl(|p| 2^-52)) of the block), every term rounded to 64 bits,
-// then to g, lies within u/2 of its r (the rounding of that sum and the terms' tiny errors take
-// less than 2^-50 u). (A fused multiply-add
-// on the products' shuffled lanes, which GCC forms lane by lane, cost more than it saved.)
+// x x - r within 2^-53 |d| (plus 2^-1074), and a product's d = p - r leaves out pe. So where
+// fl(max |d| + M F) < u (1/2 - 2^-12 - 2^-20), F = 2^-62 for the squares on the fused route and
+// 2^-52 elsewhere, every term rounded to 64 bits, then to g, lies within u/2 of its r (the
+// rounding of that sum and the terms' tiny errors take less than 2^-50 u). (Each product's error
+// in its own offset refused fewer young blocks but cost 3 % at 10^5 points per cloud.) (A fused
+// multiply-add on the products' shuffled lanes, which GCC forms lane by lane, cost more than it
+// saved.)
 inline constexpr double SumOffset = 0.5 - 0x1p-12;
 inline constexpr double TermOffset = 0.5 - 0x1p-12 - 0x1p-20;
 inline constexpr double FusedErrorShare = 0x1p-62, ErrorShare = 0x1p-52;
@@ -117,9 +117,8 @@ static_assert(FusedErrorShare > 0x1p-64 * (1 + 0x1p-52) &&
 static_assert(TermOffset * (1 + 0x1p-52) + 0x1p-50 + 0x1p-12 < 0.5);
 
 // One term of a block: r, the multiple of u nearest x y, added to its total, and |t - r| to
-// the largest such offset; x y rounded is returned. Share: the term's own error taken into its
-// offset, ErrorShare |p| (the products'), or none (the squares', bounded on the block's total).
-template <bool Fused, bool Share, class V>
+// the largest such offset; x y rounded is returned.
+template <bool Fused, class V>
 [[gnu::always_inline]] inline V GridTerm(V x, V y, V c, V& total, V& offset) {
     const V p = x * y, r = (p + c) - c;
     V d;
@@ -127,10 +126,7 @@ template <bool Fused, bool Share, class V>
         d = FusedMultiplyAdd(x, y, -r);
     else
         d = p - r;
-    if constexpr (Share)
-        offset = Largest(offset, Magnitude(d) + Magnitude(p) * ErrorShare);
-    else
-        offset = Largest(offset, Magnitude(d));
+    offset = Largest(offset, Magnitude(d));
     total += r;
     return p;
 }
@@ -238,12 +234,10 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
         nearest = Least(nearest, Least(ma, mb));
         farthest = Largest(farthest, Largest(ma, mb));
         const V da = a + minus, db = b + minus;
-        GridTerm<Fused, false>(da, da, squaresC, squaresTotal, squaresOffset);
-        GridTerm<Fused, false>(db, db, squaresC, squaresTotal, squaresOffset);
-        // Each product's own error, 2^-52 of it (not the fused squares' 2^-62), in its offset:
-        // BlockGuards.ProductsJustBelowATie fails without it.
-        const V p = GridTerm<false, true>(Firsts(da, db), Seconds(da, db), productsC, productsTotal,
-                                          productsOffset);
+        GridTerm<Fused>(da, da, squaresC, squaresTotal, squaresOffset);
+        GridTerm<Fused>(db, db, squaresC, squaresTotal, squaresOffset);
+        const V p = GridTerm<false>(Firsts(da, db), Seconds(da, db), productsC, productsTotal,
+                                    productsOffset);
         least = Least(least, p);
         largest = Largest(largest, p);
     }
@@ -265,10 +259,14 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
         (FoldLargest(squaresOffset) + (added + squaresU) * SquaresErrorShare <
          squaresU * TermOffset) &
         SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-2, added, lastSquares);
-    settled &= NormalBinade(productsFloor) &
-               (Largest(productsOff, Across(productsOff)) < productsU * TermOffset) &
-               KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, productsTotalled,
-                                      lastProducts);
+    settled &=
+        NormalBinade(productsFloor) &
+        // The products' share 2^-52, not the fused squares' 2^-62:
+        // BlockGuards.ProductsJustBelowATie fails without it.
+        (Largest(productsOff, Across(productsOff)) + Largest(-leastTerm, largestTerm) * ErrorShare <
+         productsU * TermOffset) &
+        KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, productsTotalled,
+                               lastProducts);
     if (!Both(settled)) {
         floors.Squares = BinadeFloor(squares);
         floors.Products = BinadeFloor(products);
