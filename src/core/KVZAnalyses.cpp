@@ -68,13 +68,13 @@ using KVZRoutes::TRoute;
 // What a block settled, counted by kind where the build counts blocks.
 #ifdef DEMOBIVISTA_COUNT_BLOCKS
 KVZRoutes::TBlockCounts BlockCounts;
-inline bool Counted(KVZRoutes::EBlock kind, bool settled) {
+[[maybe_unused]] inline bool Counted(KVZRoutes::EBlock kind, bool settled) {
     ++BlockCounts.Tried[kind];
     BlockCounts.Refused[kind] += settled ? 0 : 1;
     return settled;
 }
 #else
-[[gnu::always_inline]] inline bool Counted(KVZRoutes::EBlock, bool settled) {
+[[maybe_unused, gnu::always_inline]] inline bool Counted(KVZRoutes::EBlock, bool settled) {
     return settled;
 }
 #endif
