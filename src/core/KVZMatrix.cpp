@@ -36,19 +36,21 @@ void TKVZMatrix::SetSize(std::int32_t rows, std::int32_t cols) {
     const auto colCount = static_cast<std::size_t>(cols);
     constexpr std::size_t Limit =
         static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
-    // The row pointers, then the rows one after the other: one allocation a shape, as a press
-    // of the analyses makes a few small matrices (a double's alignment follows the pointers').
-    static_assert(sizeof(double*) % alignof(double) == 0);
+    // The row pointers, then the rows one after the other, from the first multiple of a
+    // double's alignment: one allocation a shape, as a press of the analyses makes a few small
+    // matrices.
+    constexpr std::size_t Align = alignof(double);
     const std::size_t rowBytes = rowCount == 0 ? 0 : Limit / rowCount;
-    if (colCount > (rowBytes - sizeof(double*)) / sizeof(double))
+    if (colCount > (rowBytes - sizeof(double*) - Align) / sizeof(double))
         throw std::bad_alloc();
-    const std::size_t bytes = rowCount * (sizeof(double*) + colCount * sizeof(double));
+    const std::size_t pointers = (rowCount * sizeof(double*) + Align - 1) / Align * Align;
+    const std::size_t bytes = pointers + rowCount * colCount * sizeof(double);
     // calloc: zero bytes are +0.0, and a large matrix is mapped without being touched.
     void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (block == nullptr)
         throw std::bad_alloc();
     auto** table = static_cast<double**>(block);
-    double* elements = reinterpret_cast<double*>(table + rowCount);
+    double* elements = reinterpret_cast<double*>(static_cast<unsigned char*>(block) + pointers);
     for (std::size_t i = 0; i < rowCount; ++i)
         table[i] = elements + i * colCount;
     Data = table;
