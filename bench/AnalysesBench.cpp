@@ -5,6 +5,7 @@
 #include "BenchClouds.h"
 #include "BenchCounts.h"
 #include "KVZAnalyses.h"
+#include "KVZRoutes.h"
 
 #include <Eigen/Dense>
 #include <benchmark/benchmark.h>
@@ -111,32 +112,43 @@ Eigen::Matrix2d Scatter(const TMoments& m, double n) {
     return s;
 }
 
-// The analyses on the route the processor takes (fused multiply-adds where it has them), and on
-// the baseline route, as without them.
-class TRoute {
+// The analyses on a route of their table (KVZRoutes.h), which each benchmark names in its label:
+// the one the processor takes (fused multiply-adds where it has them), the build's route without
+// them (WithoutFma), and each route this build runs (OnRoute, the route's index first).
+class TRouteChoice {
 public:
-    explicit TRoute(bool fused) : Initial(AnalysesUseFma()) { SetAnalysesUseFma(fused); }
-    ~TRoute() { SetAnalysesUseFma(Initial); }
-    TRoute(const TRoute&) = delete;
-    TRoute& operator=(const TRoute&) = delete;
+    explicit TRouteChoice(KVZRoutes::ERoute route) : Initial(AnalysesRoute()) {
+        SetAnalysesRoute(route);
+    }
+    ~TRouteChoice() { SetAnalysesRoute(Initial); }
+    TRouteChoice(const TRouteChoice&) = delete;
+    TRouteChoice& operator=(const TRouteChoice&) = delete;
 
 private:
-    bool Initial;
+    KVZRoutes::ERoute Initial;
 };
 
-void BM_ACP(benchmark::State& state) {
-    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
+template <bool Principal>
+void Analyses(benchmark::State& state, KVZRoutes::ERoute route, std::int64_t count) {
+    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(count));
+    const TRouteChoice choice(route);
+    state.SetLabel(KVZRoutes::Describe(AnalysesRoute()).Name);
     for (auto _ : state)
-        benchmark::DoNotOptimize(PrincipalAxis(clouds.Cloud1, clouds.Cloud2));
-    PointCounters(state, 2 * state.range(0));
+        benchmark::DoNotOptimize(Principal ? PrincipalAxis(clouds.Cloud1, clouds.Cloud2)
+                                           : DiscriminantAxis(clouds.Cloud1, clouds.Cloud2));
+    PointCounters(state, 2 * count);
+}
+
+void BM_ACP(benchmark::State& state) {
+    Analyses<true>(state, AnalysesRoute(), state.range(0));
 }
 
 void BM_ACPWithoutFma(benchmark::State& state) {
-    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
-    const TRoute route(false);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PrincipalAxis(clouds.Cloud1, clouds.Cloud2));
-    PointCounters(state, 2 * state.range(0));
+    Analyses<true>(state, KVZRoutes::Unfused, state.range(0));
+}
+
+void BM_ACPOnRoute(benchmark::State& state) {
+    Analyses<true>(state, static_cast<KVZRoutes::ERoute>(state.range(0)), state.range(1));
 }
 
 void BM_ACPPeerEigen(benchmark::State& state) {
@@ -177,18 +189,15 @@ void BM_ACPPeerMoments(benchmark::State& state) {
 }
 
 void BM_AFD(benchmark::State& state) {
-    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DiscriminantAxis(clouds.Cloud1, clouds.Cloud2));
-    PointCounters(state, 2 * state.range(0));
+    Analyses<false>(state, AnalysesRoute(), state.range(0));
 }
 
 void BM_AFDWithoutFma(benchmark::State& state) {
-    const TBenchClouds& clouds = SampledClouds(static_cast<std::int32_t>(state.range(0)));
-    const TRoute route(false);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DiscriminantAxis(clouds.Cloud1, clouds.Cloud2));
-    PointCounters(state, 2 * state.range(0));
+    Analyses<false>(state, KVZRoutes::Unfused, state.range(0));
+}
+
+void BM_AFDOnRoute(benchmark::State& state) {
+    Analyses<false>(state, static_cast<KVZRoutes::ERoute>(state.range(0)), state.range(1));
 }
 
 void BM_AFDPeerEigen(benchmark::State& state) {
@@ -227,16 +236,32 @@ void BM_AFDPeerMoments(benchmark::State& state) {
     PointCounters(state, 2 * state.range(0));
 }
 
+// Each route this build runs (the fused one where the processor has FMA), at each point count.
+void RoutesAndPointCounts(benchmark::internal::Benchmark* b) {
+    for (const KVZRoutes::TRoute& route : KVZRoutes::Routes) {
+        const KVZRoutes::ERoute initial = AnalysesRoute();
+        const bool runs = SetAnalysesRoute(route.Id) == route.Id;
+        SetAnalysesRoute(initial);
+        if (runs)
+            for (const std::int64_t n : PointCountList())
+                b->Args({static_cast<std::int64_t>(route.Id), n});
+    }
+    b->ArgNames({"route", "points"});
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_ACP)->Apply(PointCounts);
 BENCHMARK(BM_ACPWithoutFma)->Apply(PointCounts);
+BENCHMARK(BM_ACPOnRoute)->Apply(RoutesAndPointCounts);
 BENCHMARK(BM_ACPPeerEigen)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerEigenGram)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerEigenCopyingIn)->Apply(PointCounts);
 BENCHMARK(BM_ACPPeerMoments)->Apply(PointCounts);
 BENCHMARK(BM_AFD)->Apply(PointCounts);
 BENCHMARK(BM_AFDWithoutFma)->Apply(PointCounts);
+BENCHMARK(BM_AFDOnRoute)->Apply(RoutesAndPointCounts);
 BENCHMARK(BM_AFDPeerEigen)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerEigenGram)->Apply(PointCounts);
 BENCHMARK(BM_AFDPeerEigenCopyingIn)->Apply(PointCounts);

@@ -1,12 +1,18 @@
 #include "BenchCounts.h"
 
 #include <cstdlib>
+#include <vector>
+
+std::vector<std::int64_t> PointCountList() {
+    std::vector<std::int64_t> counts{1000, 10000, 100000, 1000000};
+    if (std::getenv("DEMOBIVISTA_BENCH_LARGE") != nullptr)
+        counts.push_back(10000000);
+    return counts;
+}
 
 void PointCounts(benchmark::internal::Benchmark* b) {
-    for (int n : {1000, 10000, 100000, 1000000})
+    for (const std::int64_t n : PointCountList())
         b->Arg(n);
-    if (std::getenv("DEMOBIVISTA_BENCH_LARGE") != nullptr)
-        b->Arg(10000000);
     b->Unit(benchmark::kMillisecond);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the differential fuzz targets (corpus/extended, stored-sums,
-grid-blocks, turn, sampler): edge bit patterns and the boundary cases the tests aim at. Run from
+grid-blocks, turn, sampler, analyses): edge bit patterns and the boundary cases the tests aim at. Run from
 fuzz/."""
 import math
 import os
@@ -86,8 +86,29 @@ def sampler():
     return [struct.pack("<iiiiHdHBBI", *c) for c in cases]
 
 
+def analyses():
+    # Two counts, six points, then which point each of the clouds' points takes: typical clouds,
+    # large coordinates, sums next to midpoints, values near the top of the range.
+    cases = [
+        (200, 150, [(150.5, 160.25), (181.0, 140.0), (120.0, 149.0), (99.0, 201.0),
+                    (130.0 + 2.0**-20, 155.0), (170.0, 145.5)]),
+        (70, 40, [(2.0**52, 2.0**52 + 2), (2.0**52 + 1, 2.0**52), (0.5, 0.75),
+                  (2.0**53 - 1, 1.0), (-(2.0**52), 3.0), (2.0**-53, 2.0**-54)]),
+        (5, 3, [(1e308, -1e308), (-1e308, 1e308), (1.0, 2.0), (0.0, 1.0), (2.0, 3.0),
+                (math.inf, 0.0)]),
+        (1, 1, [(3.0, 4.0), (10.0, 1.0), (7.5, 2.25), (0.0, 0.0), (1.0, 1.0), (2.0, 2.0)]),
+    ]
+    seeds = []
+    for i, (n1, n2, points) in enumerate(cases):
+        choice = bytes((k * (i + 3) + k // 7) % 6 for k in range(n1 + n2))
+        seeds.append(struct.pack("<HH", n1, n2) + b"".join(d(x) + d(y) for x, y in points) +
+                     choice)
+    return seeds
+
+
 write("corpus/extended", extended())
 write("corpus/stored-sums", stored_sums())
 write("corpus/grid-blocks", grid_blocks())
 write("corpus/turn", turn())
 write("corpus/sampler", sampler())
+write("corpus/analyses", analyses())

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Builds the core, its tests and the golden record for other platforms and runs them there:
 #   soft     this machine, with the core's own 80-bit type instead of the x87's long double
+#   x87-eval this machine, doubles computed on the x87 (-mfpmath=387, FLT_EVAL_METHOD 2): the
+#            analyses' Extended route (src/core/KVZRoutes.h), every step in 80 bits
 #   arm64    aarch64 Linux: Debian's cross compiler, run under qemu-user
 #   windows  64-bit Windows: mingw-w64 with a static run time, run under wine
 # Each must pass every test and write the golden record, and the extended record, with exactly
 # the bytes of the x86-64 build. With no argument, all three. The extended record takes about
 # three minutes under qemu; DEMOBIVISTA_EXTENDED=0 leaves it out on aarch64.
-#   bash scripts/test-platforms.sh [soft] [arm64] [windows]
+#   bash scripts/test-platforms.sh [soft] [x87-eval] [arm64] [windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 platforms=("$@")
-[ "${#platforms[@]}" -gt 0 ] || platforms=(soft arm64 windows)
+[ "${#platforms[@]}" -gt 0 ] || platforms=(soft x87-eval arm64 windows)
 
 packages=(googletest)
 for p in "${platforms[@]}"; do
   case "$p" in
-    soft) ;;
+    soft | x87-eval) ;;
     arm64) packages+=(crossbuild-essential-arm64 qemu-user-static) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64) ;;
     *) echo "unknown platform: $p" >&2; exit 2 ;;
@@ -81,6 +83,10 @@ for p in "${platforms[@]}"; do
     soft)
       configure build-platforms/soft -DDEMOBIVISTA_SOFT_EXTENDED=ON
       check "x86-64, own 80-bit type" build-platforms/soft "" 1 native
+      ;;
+    x87-eval)
+      configure build-platforms/x87-eval -DCMAKE_CXX_FLAGS=-mfpmath=387
+      check "x86-64, doubles on the x87" build-platforms/x87-eval "" 1 native
       ;;
     arm64)
       configure build-platforms/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 // Both analyses read the clouds' points twice, once for the sums and once for the centred
 // values and their products, instead of copying them into 2 x N matrices: each centred value is
@@ -49,9 +50,8 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
     sumY = sy;
 }
 
-// Each pass below is a template on Fused, the way its steps form the error of a product
-// (KVZStoredSums.h), and is always inlined into the function of its route, so that the whole
-// pass takes that function's instruction set.
+// Each pass below is a template on its route (KVZRoutes.h), always inlined into the function of
+// that route, so that the whole pass takes that function's instruction set.
 #define DEMOBIVISTA_PASS [[gnu::always_inline]] inline
 // A run of blocks, and a refused block's smaller steps: in WebAssembly functions of their own, as
 // V8 spilled the blocks' vectors when the whole pass was one function (ACP twice as slow);
@@ -62,17 +62,43 @@ void AddCoordinatesChecked(const TKVZCloud& cloud, double& sumX, double& sumY) {
 #define DEMOBIVISTA_BLOCK DEMOBIVISTA_PASS
 #endif
 
-// Whether a route takes its points in blocks (KVZStoredSums.h): the fused one, where the machine
-// has vectors, and the split one where the platform says so (DEMOBIVISTA_SPLIT_BLOCKS).
-#if defined(DEMOBIVISTA_SPLIT_BLOCKS)
-template <bool Fused> inline constexpr bool Blocked = true;
-#elif defined(DEMOBIVISTA_DOUBLE_VECTORS)
-template <bool Fused> inline constexpr bool Blocked = Fused;
+using KVZRoutes::ERoute;
+using KVZRoutes::TRoute;
+
+// What a block settled, counted by kind where the build counts blocks.
+#ifdef DEMOBIVISTA_COUNT_BLOCKS
+KVZRoutes::TBlockCounts BlockCounts;
+[[maybe_unused]] inline bool Counted(KVZRoutes::EBlock kind, bool settled) {
+    ++BlockCounts.Tried[kind];
+    BlockCounts.Refused[kind] += settled ? 0 : 1;
+    return settled;
+}
 #else
-template <bool Fused> inline constexpr bool Blocked = false;
+[[maybe_unused, gnu::always_inline]] inline bool Counted(KVZRoutes::EBlock, bool settled) {
+    return settled;
+}
 #endif
 
-// What the split route's blocks of sums gather on the points for their scatter (KVZSplitBlocks.h).
+template <ERoute R> inline constexpr TRoute Route = KVZRoutes::Describe(R);
+// Whether the route forms the product's error by a fused multiply-add.
+template <ERoute R> inline constexpr bool Fused = Route<R>.ErrorFormed;
+
+// The lanes a route's steps run in: the running sums' and the scatter's (KVZStoredSteps.h).
+template <ERoute R> struct TLanes {
+    using TRunning = TRunningPair;
+    using TSteps = TDoublePair;
+};
+template <> struct TLanes<ERoute::Scalar> {
+    using TRunning = TPlainPair;
+    using TSteps = TPlainPair;
+};
+template <> struct TLanes<ERoute::Extended> {
+    using TRunning = TExtendedPair;
+    using TSteps = TExtendedPair;
+};
+
+// What the bounded route's blocks of sums gather on the points for their scatter
+// (KVZBoundedBlocks.h).
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 using KVZStoredSums::TPointRange;
 using KVZStoredSums::TTermBounds;
@@ -82,107 +108,113 @@ struct TTermBounds {};
 #endif
 
 // The same sums unchecked, step by step.
+template <ERoute R>
 DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t first,
                                          std::size_t last, double& sumX, double& sumY) {
-    TRunningPair sums{sumX, sumY};
+    using TRunning = typename TLanes<R>::TRunning;
+    TRunning sums{sumX, sumY};
     for (std::size_t i = first; i < last; ++i)
-        sums = RunningSumStored(sums, TRunningPair{cloud[i].X, cloud[i].Y});
+        sums = RunningSumStored(sums, TRunning{cloud[i].X, cloud[i].Y});
     sumX = sums[0];
     sumY = sums[1];
 }
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-// A block's sums in the route's vectors: fours on the fused route, pairs on the split one.
-// The split route's blocks gather their points' range, whether they settle or not.
-template <bool Fused, int Points>
+// A block's sums in the route's lanes: fours on the fused route, pairs on the bounded one, whose
+// blocks gather their points' range, whether they settle or not.
+template <ERoute R, int Points>
 DEMOBIVISTA_PASS bool TryCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY, [[maybe_unused]] TPointRange& range) {
-    if constexpr (Fused)
+    if constexpr (Fused<R>)
         return KVZStoredSums::TryRunningSumBlock<Points>(&cloud[first], sumX, sumY);
     else
-        return KVZStoredSums::TryRunningSumPairs<Points>(&cloud[first], sumX, sumY, range);
+        return KVZStoredSums::TryRunningSumBoundedBlock<Points>(&cloud[first], sumX, sumY, range);
 }
 
-template <bool Fused, int Points>
-DEMOBIVISTA_PASS bool TryCoordinatePair(const TKVZCloud& cloud, std::size_t first, double& sumX,
-                                        double& sumY) {
-    TPointRange unused;
-    return TryCoordinateBlock<Fused, Points>(cloud, first, sumX, sumY, unused);
-}
-
-// Centred: the caller knows that every point's centring is exact, and bounds on the terms
-// (the split route only).
-template <bool Fused, int Points, bool Centred = false>
+// TrustedRange: the caller knows that every point's centring is exact, and bounds on the terms
+// (the bounded route only).
+template <ERoute R, int Points, bool TrustedRange = false>
 DEMOBIVISTA_PASS bool TryScatterBlock(const TKVZCloud& cloud, std::size_t first,
                                       const KVZStoredSums::TCentring& cx,
                                       const KVZStoredSums::TCentring& cy, double& xx, double& yy,
                                       double& xy, [[maybe_unused]] const TTermBounds& known = {}) {
-    if constexpr (Fused)
+    if constexpr (Fused<R>)
         return KVZStoredSums::TryScatterBlock<Points>(&cloud[first], cx, cy, xx, yy, xy);
     else
-        return KVZStoredSums::TryScatterPairs<Points, Centred>(&cloud[first], cx, cy, xx, yy, xy,
-                                                               known);
+        return KVZStoredSums::TryScatterBoundedBlock<Points, TrustedRange>(&cloud[first], cx, cy,
+                                                                           xx, yy, xy, known);
 }
 #endif
 
-// The same sums over one block, two points at a time, and step by step the two that do not
-// settle.
-template <bool Fused>
-DEMOBIVISTA_BLOCK void AddCoordinatePairs(const TKVZCloud& cloud, std::size_t first, double& sumX,
-                                          double& sumY) {
+// The same sums over one chain block, in short blocks of two points, and step by step the two
+// that do not settle.
+template <ERoute R>
+DEMOBIVISTA_BLOCK void AddCoordinateShortBlocks(const TKVZCloud& cloud, std::size_t first,
+                                                double& sumX, double& sumY) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-    for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2)
-        if (!TryCoordinatePair<Fused, 2>(cloud, i, sumX, sumY))
-            AddCoordinateSteps(cloud, i, i + 2, sumX, sumY);
+    using KVZStoredSums::ShortBlockPoints;
+    for (std::size_t i = first; i < first + Route<R>.ChainPoints; i += ShortBlockPoints) {
+        TPointRange unused;
+        if (!Counted(KVZRoutes::ShortSums,
+                     TryCoordinateBlock<R, ShortBlockPoints>(cloud, i, sumX, sumY, unused)))
+            AddCoordinateSteps<R>(cloud, i, i + ShortBlockPoints, sumX, sumY);
+    }
 #else
-    AddCoordinateSteps(cloud, first, first + KVZStoredSums::BlockPoints, sumX, sumY);
+    AddCoordinateSteps<R>(cloud, first, first + Route<R>.ChainPoints, sumX, sumY);
 #endif
 }
 
-// The same sums over one block with a chain of sums, or where that does not settle as above.
-template <bool Fused>
+// The same sums over one chain block, or where that does not settle as above.
+template <ERoute R>
 DEMOBIVISTA_PASS void AddCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
                                          double& sumY, [[maybe_unused]] TPointRange& range) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-    if (TryCoordinateBlock<Fused, KVZStoredSums::BlockPoints>(cloud, first, sumX, sumY, range))
+    if (Counted(KVZRoutes::ChainSums,
+                TryCoordinateBlock<R, Route<R>.ChainPoints>(cloud, first, sumX, sumY, range)))
         [[likely]]
         return;
 #endif
-    AddCoordinatePairs<Fused>(cloud, first, sumX, sumY);
+    AddCoordinateShortBlocks<R>(cloud, first, sumX, sumY);
 }
 
-// The same sums over the whole blocks from first on; the first point after them.
-template <bool Fused>
+// The same sums over the whole chain blocks from first on; the first point after them.
+template <ERoute R>
 DEMOBIVISTA_BLOCK std::size_t AddCoordinateBlocks(const TKVZCloud& cloud, std::size_t first,
                                                   std::size_t last, double& sumX, double& sumY,
                                                   TPointRange& range) {
-    for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-        AddCoordinateBlock<Fused>(cloud, first, sumX, sumY, range);
+    constexpr std::size_t Points = Route<R>.ChainPoints;
+    for (; last - first >= Points; first += Points)
+        AddCoordinateBlock<R>(cloud, first, sumX, sumY, range);
     return first;
 }
 
 // The same sums unchecked, in blocks where the route takes them; false when one of them is no
-// longer finite. range gathers the points of the split route's blocks.
-template <bool Fused>
+// longer finite. range gathers the points of the bounded route's blocks.
+template <ERoute R>
 DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, std::size_t last,
                                      double& sumX, double& sumY, TPointRange& range) {
-    if constexpr (Blocked<Fused>) {
+    if constexpr (Route<R>.ChainPoints > 0) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-        // On the fused route, blocks on the sums' grids first, each refused one in blocks with a
-        // chain of sums. (In WebAssembly's pairs the grids were slower than the chains.)
-        if constexpr (Fused) {
-            using KVZStoredSums::GridPoints;
+        // Blocks on the sums' grids first, each refused one in chain blocks.
+        if constexpr (Route<R>.GridPoints > 0) {
+            constexpr std::size_t Points = Route<R>.GridPoints;
             KVZStoredSums::TGridFloors floors;
-            for (; last - first >= GridPoints; first += GridPoints) {
-                if (!KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, GridPoints>(
-                        &cloud[first], sumX, sumY, floors)) [[unlikely]]
-                    AddCoordinateBlocks<Fused>(cloud, first, first + GridPoints, sumX, sumY, range);
+            for (; last - first >= Points; first += Points) {
+                if (!Counted(
+                        KVZRoutes::GridSums,
+                        KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, Points>(
+                            &cloud[first], sumX, sumY, floors))) [[unlikely]] {
+                    AddCoordinateBlocks<R>(cloud, first, first + Points, sumX, sumY, range);
+                    // The next block's floors from the sums it starts from: a block refused
+                    // as its sums crossed a power of two does not refuse the next one too.
+                    floors.Sums = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{sumX, sumY});
+                }
             }
         }
 #endif
-        first = AddCoordinateBlocks<Fused>(cloud, first, last, sumX, sumY, range);
+        first = AddCoordinateBlocks<R>(cloud, first, last, sumX, sumY, range);
     }
-    AddCoordinateSteps(cloud, first, last, sumX, sumY);
+    AddCoordinateSteps<R>(cloud, first, last, sumX, sumY);
     return AllFinite({sumX, sumY});
 }
 
@@ -195,107 +227,117 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
 // infinite or NaN for good (dx^2 and dy^2 are never negative), and a sum can only end so after an
 // overflow; so one check at the end raises the same fault as a check at every store would.
 struct TScatter {
-    TDoublePair Squares{0, 0}; // the sums of dx^2 and dy^2
+    TDoublePair Squares{0, 0}; // the sums of dx^2 and dy^2, in the default route's lanes
     double XY = 0;
 
     // Centres each point on the mean, x - mx as x + (-mx), each coordinate rounded to double,
     // and adds its terms. range holds what the sums' blocks saw of the cloud's points.
-    template <bool Fused>
+    template <ERoute R>
     DEMOBIVISTA_PASS void Add(const TKVZCloud& cloud, std::size_t first, std::size_t last,
                               double mx, double my, [[maybe_unused]] const TPointRange& range) {
-        if constexpr (Blocked<Fused>) {
+        if constexpr (Route<R>.ChainPoints > 0) {
             const KVZStoredSums::TCentring cx(mx), cy(my);
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-            // On the fused route, blocks on the sums' grids first, each refused one in blocks
-            // with chains of sums.
-            if constexpr (Fused) {
-                using KVZStoredSums::GridPoints;
+            // Blocks on the sums' grids first, each refused one in chain blocks.
+            if constexpr (Route<R>.GridPoints > 0) {
+                constexpr std::size_t Points = Route<R>.GridPoints;
                 KVZStoredSums::TGridFloors floors;
-                for (; last - first >= GridPoints; first += GridPoints) {
+                for (; last - first >= Points; first += Points) {
                     double xx = Squares[0], yy = Squares[1];
-                    if (KVZStoredSums::TryScatterOnGrid<true, KVZStoredSums::Detail::TQuad,
-                                                        GridPoints>(&cloud[first], cx, cy, xx, yy,
-                                                                    XY, floors)) [[likely]] {
+                    if (Counted(
+                            KVZRoutes::GridScatter,
+                            KVZStoredSums::TryScatterOnGrid<Fused<R>, KVZStoredSums::Detail::TQuad,
+                                                            Points>(&cloud[first], cx, cy, xx, yy,
+                                                                    XY, floors))) [[likely]] {
                         Squares = TDoublePair{xx, yy};
                         continue;
                     }
-                    AddBlocks<Fused>(cloud, first, first + GridPoints, cx, cy, mx, my);
+                    AddBlocks<R>(cloud, first, first + Points, cx, cy, mx, my);
+                    floors.Squares =
+                        KVZStoredSums::Detail::BinadeFloor(TDoubleVector{Squares[0], Squares[1]});
+                    floors.Products = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XY, XY});
                 }
             }
             // Where the sums' blocks saw every point of these blocks within the centrings'
             // bounds, the blocks need not check them (7 % of the scatter in WebAssembly).
-            if constexpr (!Fused) {
-                const std::size_t whole = last - (last - first) % KVZStoredSums::BlockPoints;
-                if (first == 0 && range.Count >= whole && range.Centres(cx, cy))
-                    first = AddBlocks<Fused, true>(cloud, first, last, cx, cy, mx, my,
-                                                   range.Bounds(cx, cy));
+            if constexpr (Route<R>.TrustedRange) {
+                const std::size_t whole = last - (last - first) % Route<R>.ChainPoints;
+                if (first == 0 && range.Count >= whole && range.CentresExactly(cx, cy))
+                    first = AddBlocks<R, true>(cloud, first, last, cx, cy, mx, my,
+                                               range.Bounds(cx, cy));
             }
 #endif
-            first = AddBlocks<Fused>(cloud, first, last, cx, cy, mx, my);
+            first = AddBlocks<R>(cloud, first, last, cx, cy, mx, my);
         }
-        AddSteps<Fused>(cloud, first, last, mx, my);
+        AddSteps<R>(cloud, first, last, mx, my);
     }
 
-    // One block with chains of sums, or where that does not settle, as AddPairs.
-    template <bool Fused, bool Centred>
+    // One chain block, or where that does not settle, as AddShortBlocks.
+    template <ERoute R, bool TrustedRange>
     DEMOBIVISTA_PASS void AddBlock(const TKVZCloud& cloud, std::size_t first,
                                    const KVZStoredSums::TCentring& cx,
                                    const KVZStoredSums::TCentring& cy, double mx, double my,
                                    [[maybe_unused]] const TTermBounds& known) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
         double xx = Squares[0], yy = Squares[1];
-        if (TryScatterBlock<Fused, KVZStoredSums::BlockPoints, Centred>(cloud, first, cx, cy, xx,
-                                                                        yy, XY, known)) [[likely]] {
+        if (Counted(KVZRoutes::ChainScatter, TryScatterBlock<R, Route<R>.ChainPoints, TrustedRange>(
+                                                 cloud, first, cx, cy, xx, yy, XY, known)))
+            [[likely]] {
             Squares = TDoublePair{xx, yy};
             return;
         }
 #endif
-        AddPairs<Fused>(cloud, first, cx, cy, mx, my);
+        AddShortBlocks<R>(cloud, first, cx, cy, mx, my);
     }
 
-    // One block two points at a time, and step by step the two that do not settle.
-    template <bool Fused>
-    DEMOBIVISTA_BLOCK void AddPairs(const TKVZCloud& cloud, std::size_t first,
-                                    [[maybe_unused]] const KVZStoredSums::TCentring& cx,
-                                    [[maybe_unused]] const KVZStoredSums::TCentring& cy, double mx,
-                                    double my) {
+    // One chain block in short blocks of two points, and step by step the two that do not
+    // settle.
+    template <ERoute R>
+    DEMOBIVISTA_BLOCK void AddShortBlocks(const TKVZCloud& cloud, std::size_t first,
+                                          [[maybe_unused]] const KVZStoredSums::TCentring& cx,
+                                          [[maybe_unused]] const KVZStoredSums::TCentring& cy,
+                                          double mx, double my) {
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-        for (std::size_t i = first; i < first + KVZStoredSums::BlockPoints; i += 2) {
+        using KVZStoredSums::ShortBlockPoints;
+        for (std::size_t i = first; i < first + Route<R>.ChainPoints; i += ShortBlockPoints) {
             double xx = Squares[0], yy = Squares[1];
-            if (TryScatterBlock<Fused, 2>(cloud, i, cx, cy, xx, yy, XY))
+            if (Counted(KVZRoutes::ShortScatter,
+                        TryScatterBlock<R, ShortBlockPoints>(cloud, i, cx, cy, xx, yy, XY)))
                 Squares = TDoublePair{xx, yy};
             else
-                AddSteps<Fused>(cloud, i, i + 2, mx, my);
+                AddSteps<R>(cloud, i, i + ShortBlockPoints, mx, my);
         }
 #else
-        AddSteps<Fused>(cloud, first, first + KVZStoredSums::BlockPoints, mx, my);
+        AddSteps<R>(cloud, first, first + Route<R>.ChainPoints, mx, my);
 #endif
     }
 
-    // The whole blocks from first on; the first point after them. Centred: every point's
-    // centring is known to be exact, and its terms within known.
-    template <bool Fused, bool Centred = false>
+    // The whole chain blocks from first on; the first point after them. TrustedRange: every
+    // point's centring is known to be exact, and its terms within known.
+    template <ERoute R, bool TrustedRange = false>
     DEMOBIVISTA_BLOCK std::size_t AddBlocks(const TKVZCloud& cloud, std::size_t first,
                                             std::size_t last, const KVZStoredSums::TCentring& cx,
                                             const KVZStoredSums::TCentring& cy, double mx,
                                             double my, const TTermBounds& known = {}) {
-        for (; last - first >= KVZStoredSums::BlockPoints; first += KVZStoredSums::BlockPoints)
-            AddBlock<Fused, Centred>(cloud, first, cx, cy, mx, my, known);
+        constexpr std::size_t Points = Route<R>.ChainPoints;
+        for (; last - first >= Points; first += Points)
+            AddBlock<R, TrustedRange>(cloud, first, cx, cy, mx, my, known);
         return first;
     }
 
-    template <bool Fused>
+    template <ERoute R>
     DEMOBIVISTA_PASS void AddSteps(const TKVZCloud& cloud, std::size_t first, std::size_t last,
                                    double mx, double my) {
-        const TDoublePair minusMean{-mx, -my};
-        TDoublePair squares = Squares;
+        using TSteps = typename TLanes<R>::TSteps;
+        const TSteps minusMean{-mx, -my};
+        TSteps squares{Squares[0], Squares[1]};
         double xy = XY;
         for (std::size_t i = first; i < last; ++i) {
-            const TDoublePair d = SumStored(TDoublePair{cloud[i].X, cloud[i].Y}, minusMean);
-            squares = SquareSumStored<Fused>(squares, d);
-            xy = ProductSumStored<Fused>(xy, d[0], d[1]);
+            const TSteps d = SumStored(TSteps{cloud[i].X, cloud[i].Y}, minusMean);
+            squares = SquareSumStored<Fused<R>>(squares, d);
+            xy = LaneProductSumStored<Fused<R>, TSteps>(xy, d[0], d[1]);
         }
-        Squares = squares;
+        Squares = TDoublePair{squares[0], squares[1]};
         XY = xy;
     }
 
@@ -333,23 +375,24 @@ void Normalise(TKVZMatrix& matrix) {
 // elsewhere the two clouds' chains side by side. If any sum ends up infinite or NaN they are
 // redone checked, cloud after cloud, so that the fault raised is the first one in that order.
 // The ranges gather each cloud's points as AddCoordinates says.
-template <bool Fused>
+template <ERoute R>
 DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                                double& s1x, double& s1y, double& s2x, double& s2y,
                                                TPointRange& range1, TPointRange& range2) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     std::size_t common = 0;
-    if constexpr (!Blocked<Fused>) {
+    if constexpr (Route<R>.SideBySide) {
+        using TRunning = typename TLanes<R>::TRunning;
         common = std::min(cloud1.Count(), cloud2.Count());
-        TRunningPair a{0, 0}, b{0, 0};
+        TRunning a{0, 0}, b{0, 0};
         for (std::size_t i = 0; i < common; ++i) {
-            a = RunningSumStored(a, TRunningPair{cloud1[i].X, cloud1[i].Y});
-            b = RunningSumStored(b, TRunningPair{cloud2[i].X, cloud2[i].Y});
+            a = RunningSumStored(a, TRunning{cloud1[i].X, cloud1[i].Y});
+            b = RunningSumStored(b, TRunning{cloud2[i].X, cloud2[i].Y});
         }
         ax = a[0], ay = a[1], bx = b[0], by = b[1];
     }
-    const bool finite1 = AddCoordinates<Fused>(cloud1, common, cloud1.Count(), ax, ay, range1);
-    const bool finite2 = AddCoordinates<Fused>(cloud2, common, cloud2.Count(), bx, by, range2);
+    const bool finite1 = AddCoordinates<R>(cloud1, common, cloud1.Count(), ax, ay, range1);
+    const bool finite2 = AddCoordinates<R>(cloud2, common, cloud2.Count(), bx, by, range2);
     if (!finite1 || !finite2) {
         ax = ay = bx = by = 0;
         AddCoordinatesChecked(cloud1, ax, ay);
@@ -362,7 +405,7 @@ DEMOBIVISTA_PASS void AddCoordinatesSideBySide(const TKVZCloud& cloud1, const TK
 }
 
 // The principal axis's two passes: the means of the pooled points, then their scatter.
-template <bool Fused>
+template <ERoute R>
 DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                       std::int32_t n, double& meanX, double& meanY,
                                       TScatter& scatter) {
@@ -370,8 +413,8 @@ DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& 
     double sumX = 0;
     double sumY = 0;
     TPointRange range1, range2;
-    const bool finite1 = AddCoordinates<Fused>(cloud1, 0, cloud1.Count(), sumX, sumY, range1);
-    if (!finite1 || !AddCoordinates<Fused>(cloud2, 0, cloud2.Count(), sumX, sumY, range2)) {
+    const bool finite1 = AddCoordinates<R>(cloud1, 0, cloud1.Count(), sumX, sumY, range1);
+    if (!finite1 || !AddCoordinates<R>(cloud2, 0, cloud2.Count(), sumX, sumY, range2)) {
         sumX = sumY = 0;
         AddCoordinatesChecked(cloud1, sumX, sumY);
         AddCoordinatesChecked(cloud2, sumX, sumY);
@@ -380,8 +423,8 @@ DEMOBIVISTA_PASS void PrincipalPasses(const TKVZCloud& cloud1, const TKVZCloud& 
     meanY = FloatStore(FloatDivide(sumY, n));
     // A local scatter keeps its chains in registers from block to block.
     TScatter local;
-    local.Add<Fused>(cloud1, 0, cloud1.Count(), meanX, meanY, range1);
-    local.Add<Fused>(cloud2, 0, cloud2.Count(), meanX, meanY, range2);
+    local.Add<R>(cloud1, 0, cloud1.Count(), meanX, meanY, range1);
+    local.Add<R>(cloud2, 0, cloud2.Count(), meanX, meanY, range2);
     scatter = local;
 }
 
@@ -392,11 +435,11 @@ struct TDiscriminantSums {
     TScatter Scatter1, Scatter2;
 };
 
-template <bool Fused>
+template <ERoute R>
 DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
                                          std::int32_t n1, std::int32_t n2, TDiscriminantSums& r) {
     TPointRange range1, range2;
-    AddCoordinatesSideBySide<Fused>(cloud1, cloud2, r.S1x, r.S1y, r.S2x, r.S2y, range1, range2);
+    AddCoordinatesSideBySide<R>(cloud1, cloud2, r.S1x, r.S1y, r.S2x, r.S2y, range1, range2);
     r.M1x = FloatStore(FloatDivide(r.S1x, n1));
     r.M1y = FloatStore(FloatDivide(r.S1y, n1));
     r.M2x = FloatStore(FloatDivide(r.S2x, n2));
@@ -405,62 +448,88 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     // The centred values and scatter terms of each cloud: on the routes with blocks a cloud after
     // the other, elsewhere the two clouds side by side, one in each lane. Every fault from here
     // on is an overflow, so the order between the clouds does not matter.
-    if constexpr (Blocked<Fused>) {
+    if constexpr (!Route<R>.SideBySide) {
         TScatter scatter1, scatter2; // locals, whose chains stay in registers
-        scatter1.Add<Fused>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y, range1);
-        scatter2.Add<Fused>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y, range2);
+        scatter1.Add<R>(cloud1, 0, cloud1.Count(), r.M1x, r.M1y, range1);
+        // Each cloud with its own range: AnalysesSumsTwin.NarrowCloudBesideCentringTraps.
+        scatter2.Add<R>(cloud2, 0, cloud2.Count(), r.M2x, r.M2y, range2);
         r.Scatter1 = scatter1;
         r.Scatter2 = scatter2;
         return;
     }
     const std::size_t common = std::min(cloud1.Count(), cloud2.Count());
-    TDoublePair xx{0, 0}, xy{0, 0}, yy{0, 0};
-    const TDoublePair minusMeanX{-r.M1x, -r.M2x}, minusMeanY{-r.M1y, -r.M2y};
+    using TSteps = typename TLanes<R>::TSteps;
+    TSteps xx{0, 0}, xy{0, 0}, yy{0, 0};
+    const TSteps minusMeanX{-r.M1x, -r.M2x}, minusMeanY{-r.M1y, -r.M2y};
     for (std::size_t i = 0; i < common; ++i) {
-        const TDoublePair dx = SumStored(TDoublePair{cloud1[i].X, cloud2[i].X}, minusMeanX);
-        const TDoublePair dy = SumStored(TDoublePair{cloud1[i].Y, cloud2[i].Y}, minusMeanY);
-        xx = SquareSumStored<Fused>(xx, dx);
-        xy = ProductSumStored<Fused>(xy, dx, dy);
-        yy = SquareSumStored<Fused>(yy, dy);
+        const TSteps dx = SumStored(TSteps{cloud1[i].X, cloud2[i].X}, minusMeanX);
+        const TSteps dy = SumStored(TSteps{cloud1[i].Y, cloud2[i].Y}, minusMeanY);
+        xx = SquareSumStored<Fused<R>>(xx, dx);
+        xy = ProductSumStored<Fused<R>>(xy, dx, dy);
+        yy = SquareSumStored<Fused<R>>(yy, dy);
     }
     r.Scatter1 = TScatter{{xx[0], yy[0]}, xy[0]};
     r.Scatter2 = TScatter{{xx[1], yy[1]}, xy[1]};
-    r.Scatter1.Add<Fused>(cloud1, common, cloud1.Count(), r.M1x, r.M1y, range1);
-    r.Scatter2.Add<Fused>(cloud2, common, cloud2.Count(), r.M2x, r.M2y, range2);
+    r.Scatter1.Add<R>(cloud1, common, cloud1.Count(), r.M1x, r.M1y, range1);
+    r.Scatter2.Add<R>(cloud2, common, cloud2.Count(), r.M2x, r.M2y, range2);
 }
 
-// Each pass in two functions: the error-free products by Dekker's split on any processor, and
-// by fused multiply-adds where the platform has a fused route (DEMOBIVISTA_FUSED_ROUTE).
-
-void PrincipalPassesSplit(const TKVZCloud& cloud1, const TKVZCloud& cloud2, std::int32_t n,
-                          double& meanX, double& meanY, TScatter& scatter) {
-    PrincipalPasses<false>(cloud1, cloud2, n, meanX, meanY, scatter);
+// Each route's passes in a function of their own, the fused one in code for processors with FMA
+// (DEMOBIVISTA_FUSED_TARGET); the analyses call the one chosen (AnalysesRoute).
+template <ERoute R>
+[[gnu::noinline]] void PrincipalPassesOn(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
+                                         std::int32_t n, double& meanX, double& meanY,
+                                         TScatter& scatter) {
+    PrincipalPasses<R>(cloud1, cloud2, n, meanX, meanY, scatter);
 }
 
-#ifdef DEMOBIVISTA_FUSED_ROUTE
-DEMOBIVISTA_FUSED_TARGET void PrincipalPassesFused(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
-                                                   std::int32_t n, double& meanX, double& meanY,
-                                                   TScatter& scatter) {
-    PrincipalPasses<true>(cloud1, cloud2, n, meanX, meanY, scatter);
-}
-#endif
-
-void DiscriminantPassesSplit(const TKVZCloud& cloud1, const TKVZCloud& cloud2, std::int32_t n1,
-                             std::int32_t n2, TDiscriminantSums& sums) {
-    DiscriminantPasses<false>(cloud1, cloud2, n1, n2, sums);
+template <ERoute R>
+[[gnu::noinline]] void DiscriminantPassesOn(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
+                                            std::int32_t n1, std::int32_t n2,
+                                            TDiscriminantSums& sums) {
+    DiscriminantPasses<R>(cloud1, cloud2, n1, n2, sums);
 }
 
 #ifdef DEMOBIVISTA_FUSED_ROUTE
-DEMOBIVISTA_FUSED_TARGET void DiscriminantPassesFused(const TKVZCloud& cloud1,
-                                                      const TKVZCloud& cloud2, std::int32_t n1,
-                                                      std::int32_t n2, TDiscriminantSums& sums) {
-    DiscriminantPasses<true>(cloud1, cloud2, n1, n2, sums);
+template <>
+DEMOBIVISTA_FUSED_TARGET [[gnu::noinline]] void
+PrincipalPassesOn<ERoute::Fused>(const TKVZCloud& cloud1, const TKVZCloud& cloud2, std::int32_t n,
+                                 double& meanX, double& meanY, TScatter& scatter) {
+    PrincipalPasses<ERoute::Fused>(cloud1, cloud2, n, meanX, meanY, scatter);
+}
+
+template <>
+DEMOBIVISTA_FUSED_TARGET [[gnu::noinline]] void
+DiscriminantPassesOn<ERoute::Fused>(const TKVZCloud& cloud1, const TKVZCloud& cloud2,
+                                    std::int32_t n1, std::int32_t n2, TDiscriminantSums& sums) {
+    DiscriminantPasses<ERoute::Fused>(cloud1, cloud2, n1, n2, sums);
 }
 #endif
 
-// Whether this processor has fused multiply-adds, and the analyses take them.
+// Calls f with the route, a constant, where this build can run it (the only routes chosen).
+template <class F> void OnRoute(ERoute route, F&& f) {
+    const auto on = [&f](auto r) {
+        if constexpr (KVZRoutes::Runnable(decltype(r)::value))
+            f(r);
+    };
+    switch (route) {
+    case ERoute::Fused:
+        return on(std::integral_constant<ERoute, ERoute::Fused>{});
+    case ERoute::Bounded:
+        return on(std::integral_constant<ERoute, ERoute::Bounded>{});
+    case ERoute::Vectors:
+        return on(std::integral_constant<ERoute, ERoute::Vectors>{});
+    case ERoute::Scalar:
+        return on(std::integral_constant<ERoute, ERoute::Scalar>{});
+    case ERoute::Extended:
+        return on(std::integral_constant<ERoute, ERoute::Extended>{});
+    }
+}
+
+// Whether this processor has fused multiply-adds, and the analyses can take them.
 bool FusedAvailable() {
 #if defined(DEMOBIVISTA_FUSED_ROUTE) && defined(DEMOBIVISTA_FUSED_TARGET_X86)
+    __builtin_cpu_init(); // which a static constructor may call before the run time's
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #elif defined(DEMOBIVISTA_FUSED_ROUTE)
     return true;
@@ -469,22 +538,46 @@ bool FusedAvailable() {
 #endif
 }
 
-std::atomic<bool>& FusedChosen() {
-    static std::atomic<bool> chosen{FusedAvailable() &&
-                                    std::getenv("DEMOBIVISTA_NO_FMA") == nullptr};
+std::atomic<ERoute>& RouteChosen() {
+    static std::atomic<ERoute> chosen{
+        FusedAvailable() && std::getenv("DEMOBIVISTA_NO_FMA") == nullptr ? ERoute::Fused
+                                                                         : KVZRoutes::Unfused};
     return chosen;
 }
 
 } // namespace
 
+KVZRoutes::ERoute AnalysesRoute() {
+    return RouteChosen().load(std::memory_order_relaxed);
+}
+
+KVZRoutes::ERoute SetAnalysesRoute(KVZRoutes::ERoute route) {
+    const bool runnable = route == ERoute::Fused ? FusedAvailable() : KVZRoutes::Runnable(route);
+    const ERoute chosen = runnable ? route : KVZRoutes::Unfused;
+    RouteChosen().store(chosen, std::memory_order_relaxed);
+    return chosen;
+}
+
+KVZRoutes::TBlockCounts AnalysesBlockCounts() {
+#ifdef DEMOBIVISTA_COUNT_BLOCKS
+    return BlockCounts;
+#else
+    return {};
+#endif
+}
+
+void ResetAnalysesBlockCounts() {
+#ifdef DEMOBIVISTA_COUNT_BLOCKS
+    BlockCounts = {};
+#endif
+}
+
 bool AnalysesUseFma() {
-    return FusedChosen().load(std::memory_order_relaxed);
+    return AnalysesRoute() == ERoute::Fused;
 }
 
 bool SetAnalysesUseFma(bool use) {
-    const bool chosen = use && FusedAvailable();
-    FusedChosen().store(chosen, std::memory_order_relaxed);
-    return chosen;
+    return SetAnalysesRoute(use ? ERoute::Fused : KVZRoutes::Unfused) == ERoute::Fused;
 }
 
 TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
@@ -493,12 +586,9 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
     double meanX = 0, meanY = 0;
     TScatter scatter;
-#ifdef DEMOBIVISTA_FUSED_ROUTE
-    if (AnalysesUseFma())
-        PrincipalPassesFused(cloud1, cloud2, n, meanX, meanY, scatter);
-    else
-#endif
-        PrincipalPassesSplit(cloud1, cloud2, n, meanX, meanY, scatter);
+    OnRoute(AnalysesRoute(), [&](auto r) {
+        PrincipalPassesOn<decltype(r)::value>(cloud1, cloud2, n, meanX, meanY, scatter);
+    });
 
     TKVZMatrix C, V;
     scatter.StoreInto(C);
@@ -509,17 +599,48 @@ TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     return SegmentAlong(meanX, meanY, V);
 }
 
+TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    const TExtendedPrecision precision;
+    TKVZAnalysesSums r;
+    const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
+    TScatter scatter;
+    OnRoute(AnalysesRoute(), [&](auto route) {
+        PrincipalPassesOn<decltype(route)::value>(cloud1, cloud2, n, r.Pooled.MeanX, r.Pooled.MeanY,
+                                                  scatter);
+    });
+    r.Pooled.XX = scatter.Squares[0];
+    r.Pooled.YY = scatter.Squares[1];
+    r.Pooled.XY = scatter.XY;
+    TDiscriminantSums sums;
+    OnRoute(AnalysesRoute(), [&](auto route) {
+        DiscriminantPassesOn<decltype(route)::value>(cloud1, cloud2, MatrixColumns(cloud1.Count()),
+                                                     MatrixColumns(cloud2.Count()), sums);
+    });
+    r.Cloud1 = {sums.S1x,
+                sums.S1y,
+                sums.M1x,
+                sums.M1y,
+                sums.Scatter1.Squares[0],
+                sums.Scatter1.Squares[1],
+                sums.Scatter1.XY};
+    r.Cloud2 = {sums.S2x,
+                sums.S2y,
+                sums.M2x,
+                sums.M2y,
+                sums.Scatter2.Squares[0],
+                sums.Scatter2.Squares[1],
+                sums.Scatter2.XY};
+    return r;
+}
+
 TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     const TExtendedPrecision precision;
     const std::int32_t n1 = MatrixColumns(cloud1.Count());
     const std::int32_t n2 = MatrixColumns(cloud2.Count());
     TDiscriminantSums sums;
-#ifdef DEMOBIVISTA_FUSED_ROUTE
-    if (AnalysesUseFma())
-        DiscriminantPassesFused(cloud1, cloud2, n1, n2, sums);
-    else
-#endif
-        DiscriminantPassesSplit(cloud1, cloud2, n1, n2, sums);
+    OnRoute(AnalysesRoute(), [&](auto r) {
+        DiscriminantPassesOn<decltype(r)::value>(cloud1, cloud2, n1, n2, sums);
+    });
     const double s1x = sums.S1x, s1y = sums.S1y, s2x = sums.S2x, s2y = sums.S2y;
     const double m1x = sums.M1x, m1y = sums.M1y, m2x = sums.M2x, m2y = sums.M2y;
 

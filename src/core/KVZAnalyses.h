@@ -2,6 +2,7 @@
 
 #include "KVZBitmap.h"
 #include "KVZModel.h"
+#include "KVZRoutes.h"
 
 #include <cstdint>
 
@@ -32,6 +33,30 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
 // whole program (the tests run both) and returns what it chose: never FMA where there is none.
 bool AnalysesUseFma();
 bool SetAnalysesUseFma(bool use);
+
+// The route the analyses take (KVZRoutes.h), and the choice of one for the whole program, as the
+// tests and benchmarks make it: a route the build or the processor cannot run gives the build's
+// route without FMA. Every route gives the same bits.
+KVZRoutes::ERoute AnalysesRoute();
+KVZRoutes::ERoute SetAnalysesRoute(KVZRoutes::ERoute route);
+
+// The sums the analyses' passes leave on the route chosen, before any matrix: ACP's pooled means
+// and scatter sums, and each cloud's sums, means and scatter sums for AFD, each scatter sum as
+// its stored steps give it (infinite or NaN after an overflow, which the analyses then raise).
+// The twins compare them with the literal steps, as a last-bit change in a sum seldom moves a
+// drawn segment. Raises what the passes raise (an empty cloud for AFD).
+struct TKVZPassSums {
+    double SumX = 0, SumY = 0, MeanX = 0, MeanY = 0, XX = 0, YY = 0, XY = 0;
+};
+struct TKVZAnalysesSums {
+    TKVZPassSums Pooled, Cloud1, Cloud2; // Pooled's SumX and SumY are left at zero
+};
+TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
+
+// The blocks the presses since the last reset tried and refused, kind by kind: all zero unless
+// the build counts them (-DDEMOBIVISTA_COUNT_BLOCKS=ON, KVZRoutes::CountsBlocks).
+KVZRoutes::TBlockCounts AnalysesBlockCounts();
+void ResetAnalysesBlockCounts();
 
 // Sets the pen colour, then draws the segment from its start to its end.
 void DrawSegment(TKVZBitmap& bitmap, const TKVZSegment& segment, TColor color);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KVZStoredSums.h"
+#include "KVZChainBlocks.h"
 
 // The analyses' first blocks: where a running sum stays within one binade over a whole block,
 // each step adds to it its term rounded to the sum's grid, whatever the sum is, so the block
@@ -17,12 +17,15 @@
 // block's last sum, exact.
 //
 // A block checks, once at its end and lane by lane: 2^-900 <= 2^E <= 2^1000 (u, g and c normal
-// and finite); the largest |t - r| against its bound; and, from the least and the largest term
-// (or, for a sum of squares, which only grows, from the block's total), that s plus Points times
-// either, widened by 2 Points u, keeps s's sign and exponent. As each r lies within u/2 of its t,
-// every partial sum and value in between lies within Points u / 2 + g of s + Points times the
-// least or the largest term (or zero, if nearer), and the rounding of the widened bounds is at
-// most 2u; so every step's premise holds, and Points |t| < 2^E gives |t| < 2^(E - 1). A NaN or
+// and finite); the largest |t - r| against its bound; Points |t| < 2^E for every term; and that
+// the least and the greatest of its partial sums, bounded from below by the greater of s plus
+// Points times the least term and s plus the block's total less Points times the largest term
+// (the sum of the negative r is the total less that of the positive ones), and from above
+// likewise, widened by 2 Points u, keep s's sign and exponent (or, for a sum of squares, which
+// only grows, its total). As each r lies within u/2 of its t, every partial sum and value in
+// between lies within Points u / 2 + g of those bounds, and their rounding is at most 6u; so
+// every step's premise holds. Points |t| < 2^E gives |t| < 2^(E - 1), and keeps every partial
+// sum of the r, in any lane and any order, a multiple of u below 2^(E + 1): exact. A NaN or
 // an infinity anywhere leaves the last sum not finite, which fails the test of its exponent.
 // The 2^E a block takes come from the sums before the last refused block (TGridFloors), and
 // are checked against its own sums.
@@ -75,10 +78,6 @@ template <class V> [[gnu::always_inline]] inline TDoubleVector FoldLargest(V v) 
     else
         return Largest(Half<0>(v), Half<1>(v));
 }
-// A pair's two lanes folded into both.
-[[gnu::always_inline]] inline TDoubleVector Across(TDoubleVector v) {
-    return __builtin_shufflevector(v, v, 1, 0);
-}
 
 // The first coordinates of two vectors of points, and their second ones, in the same order.
 template <class V> [[gnu::always_inline]] inline V Firsts(V a, V b) {
@@ -106,8 +105,10 @@ template <class V> [[gnu::always_inline]] inline V Seconds(V a, V b) {
 // x x - r within 2^-53 |d| (plus 2^-1074), and a product's d = p - r leaves out pe. So where
 // fl(max |d| + M F) < u (1/2 - 2^-12 - 2^-20), F = 2^-62 for the squares on the fused route and
 // 2^-52 elsewhere, every term rounded to 64 bits, then to g, lies within u/2 of its r (the
-// rounding of that sum and the terms' tiny errors take less than 2^-50 u). (A fused multiply-add
-// on the products' shuffled lanes, which GCC forms lane by lane, cost more than it saved.)
+// rounding of that sum and the terms' tiny errors take less than 2^-50 u). (Each product's error
+// in its own offset refused fewer young blocks but cost 3 % at 10^5 points per cloud.) (A fused
+// multiply-add on the products' shuffled lanes, which GCC forms lane by lane, cost more than it
+// saved.)
 inline constexpr double SumOffset = 0.5 - 0x1p-12;
 inline constexpr double TermOffset = 0.5 - 0x1p-12 - 0x1p-20;
 inline constexpr double FusedErrorShare = 0x1p-62, ErrorShare = 0x1p-52;
@@ -130,20 +131,26 @@ template <bool Fused, class V>
     return p;
 }
 
-// Whether a chain whose sum was s, with unit u, keeps s's binade from its least to its largest
-// term, each taken Points times and widened by 2 Points u, and ends on last.
+// Whether a chain whose sum was s, with unit u, keeps s's binade over its partial sums, bounded
+// from its least and its largest term (least <= 0 <= largest), each taken Points times, and the
+// total of its r, widened by 2 Points u, and ends on last.
 template <int Points>
 [[gnu::always_inline]] inline TMaskVector KeepsItsBinade(TDoubleVector s, TDoubleVector u,
                                                          TDoubleVector least, TDoubleVector largest,
-                                                         TDoubleVector last) {
-    const TDoubleVector lowest = s + (Points * least - 2 * Points * u);
-    const TDoubleVector highest = s + (Points * largest + 2 * Points * u);
-    return SameBinade(lowest, s) & SameBinade(highest, s) & SameBinade(last, s);
+                                                         TDoubleVector total, TDoubleVector last) {
+    const TDoubleVector low = Largest(Points * least, total - Points * largest);
+    const TDoubleVector high = Least(Points * largest, total - Points * least);
+    // The widening: BlockGuards.SumsDippingBelowAPowerOfTwoAndBack fails without it.
+    const TDoubleVector lowest = s + (low - 2 * Points * u);
+    const TDoubleVector highest = s + (high + 2 * Points * u);
+    return (Largest(-least, largest) * (2 * Points) < u * 0x1p53) & SameBinade(lowest, s) &
+           SameBinade(highest, s) & SameBinade(last, s);
 }
 
 // The same for a sum of squares, which only grows: its terms are each at most the block's total
 // added (all of them at least zero) plus u/2, and its sums at most s + added + Points u / 2 + g.
-// added <= 2^-5 2^E keeps every term below 2^(E - 1).
+// added <= 2^-2 2^E keeps every term, at most added + u/2, below 2^(E - 1), where (t + c) - c is
+// exact.
 template <int Points>
 [[gnu::always_inline]] inline TMaskVector
 SquaresKeepTheirBinade(TDoubleVector s, TDoubleVector u, TDoubleVector floor, double share,
@@ -188,10 +195,10 @@ template <class V, int Points = BlockPoints, class TPoint>
         total0 += ra;
         total1 += rb;
     }
-    const TDoubleVector u = floor * 0x1p-52, last = s + FoldSum(total0 + total1);
+    const TDoubleVector u = floor * 0x1p-52, total = FoldSum(total0 + total1), last = s + total;
     if (!Both((BinadeFloor(s) == floor) & NormalBinade(floor) &
               (FoldLargest(offset) < u * SumOffset) &
-              KeepsItsBinade<Points>(s, u, FoldLeast(least), FoldLargest(largest), last))) {
+              KeepsItsBinade<Points>(s, u, FoldLeast(least), FoldLargest(largest), total, last))) {
         floors.Sums = BinadeFloor(s);
         return false;
     }
@@ -237,7 +244,8 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
     const TDoubleVector squaresU = squaresFloor * 0x1p-52, productsU = productsFloor * 0x1p-52;
     const TDoubleVector added = FoldSum(squaresTotal), lastSquares = squares + added;
     const TDoubleVector productsAdded = FoldSum(productsTotal);
-    const TDoubleVector lastProducts = products + (productsAdded + Across(productsAdded));
+    const TDoubleVector productsTotalled = productsAdded + Across(productsAdded);
+    const TDoubleVector lastProducts = products + productsTotalled;
     const TDoubleVector termsLeast = FoldLeast(least), termsLargest = FoldLargest(largest);
     const TDoubleVector leastTerm = Least(termsLeast, Across(termsLeast));
     const TDoubleVector largestTerm = Largest(termsLargest, Across(termsLargest));
@@ -250,12 +258,15 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
         NormalBinade(squaresFloor) &
         (FoldLargest(squaresOffset) + (added + squaresU) * SquaresErrorShare <
          squaresU * TermOffset) &
-        SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-5, added, lastSquares);
+        SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-2, added, lastSquares);
     settled &=
         NormalBinade(productsFloor) &
+        // The products' share 2^-52, not the fused squares' 2^-62:
+        // BlockGuards.ProductsJustBelowATie fails without it.
         (Largest(productsOff, Across(productsOff)) + Largest(-leastTerm, largestTerm) * ErrorShare <
          productsU * TermOffset) &
-        KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, lastProducts);
+        KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, productsTotalled,
+                               lastProducts);
     if (!Both(settled)) {
         floors.Squares = BinadeFloor(squares);
         floors.Products = BinadeFloor(products);

@@ -20,9 +20,7 @@ TKVZMatrix::~TKVZMatrix() {
 }
 
 void TKVZMatrix::Release() noexcept {
-    for (std::int32_t i = 0; i < Rows; ++i)
-        std::free(Data[i]);
-    std::free(Data);
+    std::free(Data); // the row pointers and every row, one allocation
     Data = nullptr;
     Rows = 0;
     Cols = 0;
@@ -38,22 +36,23 @@ void TKVZMatrix::SetSize(std::int32_t rows, std::int32_t cols) {
     const auto colCount = static_cast<std::size_t>(cols);
     constexpr std::size_t Limit =
         static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
-    if (colCount > Limit / sizeof(double) / (rowCount == 0 ? 1 : rowCount))
+    // The row pointers, then the rows one after the other, from the first multiple of a
+    // double's alignment: one allocation a shape, as a press of the analyses makes a few small
+    // matrices.
+    constexpr std::size_t Align = alignof(double);
+    const std::size_t rowBytes = rowCount == 0 ? 0 : Limit / rowCount;
+    if (colCount > (rowBytes - sizeof(double*) - Align) / sizeof(double))
         throw std::bad_alloc();
-    // calloc: zero bytes are +0.0, and a large row is mapped without being touched.
-    auto** table =
-        static_cast<double**>(std::calloc(rowCount == 0 ? 1 : rowCount, sizeof(double*)));
-    if (table == nullptr)
+    const std::size_t pointers = (rowCount * sizeof(double*) + Align - 1) / Align * Align;
+    const std::size_t bytes = pointers + rowCount * colCount * sizeof(double);
+    // calloc: zero bytes are +0.0, and a large matrix is mapped without being touched.
+    void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (block == nullptr)
         throw std::bad_alloc();
-    for (std::size_t i = 0; i < rowCount; ++i) {
-        table[i] = static_cast<double*>(std::calloc(colCount == 0 ? 1 : colCount, sizeof(double)));
-        if (table[i] == nullptr) {
-            for (std::size_t j = 0; j < i; ++j)
-                std::free(table[j]);
-            std::free(table);
-            throw std::bad_alloc();
-        }
-    }
+    auto** table = static_cast<double**>(block);
+    double* elements = reinterpret_cast<double*>(static_cast<unsigned char*>(block) + pointers);
+    for (std::size_t i = 0; i < rowCount; ++i)
+        table[i] = elements + i * colCount;
     Data = table;
     Rows = rows;
     Cols = cols;

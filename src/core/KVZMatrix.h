@@ -15,8 +15,9 @@
 // false result, never raised. Zero tests are exact (+0.0 and -0.0 are both zero).
 class TKVZMatrix {
 public:
-    // Element (i, j) is Data[i][j]. Data holds Rows row pointers, each row an array of its own of
-    // Cols doubles (a 0 x c matrix has no rows, an r x 0 one r empty rows). Every shape change
+    // Element (i, j) is Data[i][j]. Data holds Rows row pointers, each row an array of Cols
+    // doubles, in one allocation after them (a 0 x c matrix has no rows, an r x 0 one r empty
+    // rows). Every shape change
     // leaves all elements at +0.0. Users read and write elements in place; only the operations
     // below change the shape.
     double** Data = nullptr;

@@ -42,29 +42,22 @@
 typedef double TDoubleVector __attribute__((vector_size(16)));
 #endif
 
-// The analyses' blocks on the split route too, their products' errors bounded instead of
-// formed: in WebAssembly's SIMD, where no step has a fused multiply-add, and in the build that
-// tests that route natively (DEMOBIVISTA_FORCE_SPLIT_BLOCKS).
-#if defined(DEMOBIVISTA_DOUBLE_VECTORS) &&                                                         \
-    (defined(__wasm_simd128__) || defined(DEMOBIVISTA_FORCE_SPLIT_BLOCKS))
-#define DEMOBIVISTA_SPLIT_BLOCKS 1
-#endif
-
 // A fused multiply-add in every processor of the platform: the stored sums then take it for the
 // error of a product by default.
 #if defined(__aarch64__) || defined(__FMA__)
 #define DEMOBIVISTA_ALWAYS_FUSED 1
 #endif
 
-// The analyses' fused route: on x86-64 in code for processors with AVX2 and FMA, chosen at run
-// time (not on Windows, where mingw-w64's GCC does not align the stack for AVX's 32-byte
-// spills), on aarch64 always. Elsewhere (WebAssembly, whose relaxed multiply-add may not be
-// fused) the split route is the only one.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+// The analyses' fused route (KVZRoutes.h), where the machine has vectors of doubles: on x86-64
+// in code for processors with AVX2 and FMA, chosen at run time (not on Windows, where
+// mingw-w64's GCC does not align the stack for AVX's 32-byte spills), on aarch64 always. Not in
+// WebAssembly, whose relaxed multiply-add may not be fused.
+#if defined(DEMOBIVISTA_DOUBLE_VECTORS) && (defined(__x86_64__) || defined(__i386__)) &&           \
+    !defined(_WIN32)
 #define DEMOBIVISTA_FUSED_ROUTE 1
 #define DEMOBIVISTA_FUSED_TARGET_X86 1
 #define DEMOBIVISTA_FUSED_TARGET [[gnu::target("avx2,fma")]]
-#elif defined(__aarch64__)
+#elif defined(DEMOBIVISTA_DOUBLE_VECTORS) && defined(__aarch64__)
 #define DEMOBIVISTA_FUSED_ROUTE 1
 #define DEMOBIVISTA_FUSED_TARGET
 #endif

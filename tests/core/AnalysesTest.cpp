@@ -196,9 +196,10 @@ TEST(Analyses, UnequalCloudsWeighTheGrandMeanByCount) {
     EXPECT_EQ(afd.Y2, 93);
 }
 
-TEST(Analyses, FusedAndSplitProductsGiveTheSameResults) {
-    // Both routes on one table of clouds: sampled, unequal, of one and two points, thin, far from
-    // the origin, and overflowing. Where the processor has no FMA only the split route runs.
+TEST(Analyses, EveryRouteGivesTheSameResults) {
+    // Every route the build runs (KVZRoutes.h) on one table of clouds: sampled, unequal, of one
+    // and two points, thin, far from the origin, and overflowing. Where the processor has no FMA
+    // the fused route is left out.
     const TSampled sampled = Sample(31, 3000, Default1, 2000, Default2);
     const TSampled thin = Sample(32, 500, MakeEllipse(200, 180, 100000, 1, 1.2), 700,
                                  MakeEllipse(100, 100, 3, 1, 0.3));
@@ -217,9 +218,9 @@ TEST(Analyses, FusedAndSplitProductsGiveTheSameResults) {
         {"overflowing", MakeCloud({{huge, -huge}, {-huge, huge}, {1, 2}}),
          MakeCloud({{0, 1}, {2, 3}})},
     };
-    const bool initial = AnalysesUseFma();
-    const auto run = [](const TCase& c, bool fused, bool principal) {
-        SetAnalysesUseFma(fused);
+    const KVZRoutes::ERoute initial = AnalysesRoute();
+    const auto run = [](const TCase& c, KVZRoutes::ERoute route, bool principal) {
+        SetAnalysesRoute(route);
         TKVZSegment s;
         const std::string fault = FaultOf([&] {
             s = principal ? PrincipalAxis(c.Cloud1, c.Cloud2)
@@ -228,10 +229,38 @@ TEST(Analyses, FusedAndSplitProductsGiveTheSameResults) {
         return fault + " " + std::to_string(s.X1) + " " + std::to_string(s.Y1) + " " +
                std::to_string(s.X2) + " " + std::to_string(s.Y2);
     };
-    for (const TCase& c : cases)
-        for (const bool principal : {true, false}) {
-            SCOPED_TRACE(std::string(c.Name) + (principal ? " ACP" : " AFD"));
-            EXPECT_EQ(run(c, true, principal), run(c, false, principal));
+    int routes = 0;
+    for (const KVZRoutes::TRoute& route : KVZRoutes::Routes) {
+        if (SetAnalysesRoute(route.Id) != route.Id)
+            continue;
+        ++routes;
+        for (const TCase& c : cases)
+            for (const bool principal : {true, false}) {
+                SCOPED_TRACE(std::string(route.Name) + ", " + c.Name +
+                             (principal ? " ACP" : " AFD"));
+                EXPECT_EQ(run(c, route.Id, principal), run(c, KVZRoutes::Unfused, principal));
+            }
+    }
+    // The build's route without FMA runs, and so does the Extended route everywhere.
+    EXPECT_GE(routes, KVZRoutes::Unfused == KVZRoutes::ERoute::Extended ? 1 : 2);
+    SetAnalysesRoute(initial);
+}
+
+// The choice of a route: the fused one only where the processor has FMA, any other only where
+// the build can run it, else the build's route without FMA.
+TEST(Analyses, ChoosesOnlyARouteTheBuildRuns) {
+    const KVZRoutes::ERoute initial = AnalysesRoute();
+    for (const KVZRoutes::TRoute& route : KVZRoutes::Routes) {
+        const KVZRoutes::ERoute chosen = SetAnalysesRoute(route.Id);
+        EXPECT_EQ(AnalysesRoute(), chosen);
+        if (route.Id != KVZRoutes::ERoute::Fused) {
+            EXPECT_EQ(chosen, KVZRoutes::Runnable(route.Id) ? route.Id : KVZRoutes::Unfused)
+                << route.Name;
         }
-    SetAnalysesUseFma(initial);
+        EXPECT_EQ(AnalysesUseFma(), chosen == KVZRoutes::ERoute::Fused);
+    }
+    EXPECT_EQ(SetAnalysesUseFma(false), false);
+    EXPECT_EQ(AnalysesRoute(), KVZRoutes::Unfused);
+    EXPECT_EQ(KVZRoutes::Describe(KVZRoutes::Unfused).Id, KVZRoutes::Unfused);
+    SetAnalysesRoute(initial);
 }

@@ -1,5 +1,6 @@
 // The double-arithmetic route of the analyses' two steps against the same steps in TExtended:
 // whatever it settles must carry the same bits, and it must settle the common case.
+#include "KVZRoutes.h"
 #include "KVZStoredSums.h"
 #include "TestSeed.h"
 
@@ -49,7 +50,9 @@ private:
 struct TFamily {
     const char* Name;
     TOperands (*Next)(TDraw&);
-    double Settled; // the share of cases that the double route must settle, at least
+    // The share of cases that the double route must settle, at least, where the build's route
+    // takes it (KVZRoutes.h): doubles computed in a wider format settle fewer.
+    double Settled;
 };
 
 const TFamily Families[] = {
@@ -190,7 +193,9 @@ TEST_P(StoredSums, SettledResultsAreThoseOfTExtended) {
 #endif
         previous = o;
     }
-    EXPECT_GE(settled, family.Settled * 3 * Cases);
+    if (KVZRoutes::Describe(KVZRoutes::Unfused).DoubleSteps) {
+        EXPECT_GE(settled, family.Settled * 3 * Cases);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, StoredSums, ::testing::ValuesIn(Families),
@@ -245,7 +250,7 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
     ASSERT_NE(ProductSumInExtended(small, x, 1), small + x);
     ASSERT_NE(ProductSumInExtended(small, root, root), small + root * root);
     for (const bool fused : {false, true}) {
-        SCOPED_TRACE(fused ? "fused" : "split");
+        SCOPED_TRACE(fused ? "fused" : "bounded");
         const bool tried = fused ? KVZStoredSums::TryProductSum<true>(small, x, 1, result)
                                  : KVZStoredSums::TryProductSum<false>(small, x, 1, result);
         EXPECT_TRUE(!tried || SameBits(result, ProductSumInExtended(small, x, 1)));
@@ -338,7 +343,7 @@ TEST(StoredSumsBounds, CentringIsExactWithinItsBounds) {
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace {
-// The blocks on the sums' grids, on both routes (the fused route's quads, the split route's
+// The blocks on the sums' grids, on both routes (the fused route's quads, the bounded route's
 // pairs), their floors as a run of blocks leaves them: what each settles, the sums' part and the
 // scatter's apart.
 struct TGridSettled {
@@ -384,11 +389,11 @@ TGridSettled GridBlock(bool fused, const TPoint2* points, TSums& s, double mx, d
 
 // Both routes' blocks on random blocks whose terms run from 2^-12 of their sums to past the
 // 2^-4 bound, with long and short significands: every settled block gives the steps' bits, and
-// a good share settle (fewer on the split route, which allows for its largest term's error in
+// a good share settle (fewer on the bounded route, which allows for its largest term's error in
 // every step, and whose running sums of coordinates must lie further above their terms: many of
 // these start within 16 terms of zero).
 TEST(StoredSumsBounds, BlocksGiveTheSteps) {
-    constexpr int BlockPoints = 16; // as natively; the split route's 32 go through the twins
+    constexpr int BlockPoints = 16; // as natively; the bounded route's 32 go through the twins
     TDraw draw(TestSeed(20261226));
     int settled[2] = {0, 0};
     constexpr int Blocks = 20000;
@@ -408,18 +413,19 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
         for (const bool fused : {false, true}) {
             TSums got = start;
             const bool done =
-                fused ? KVZStoredSums::TryRunningSumBlock<BlockPoints>(points, got.X, got.Y) &&
-                            KVZStoredSums::TryScatterBlock<BlockPoints>(points, cx, cy, got.XX,
-                                                                        got.YY, got.XY)
-                      : KVZStoredSums::TryRunningSumPairs<BlockPoints>(points, got.X, got.Y) &&
-                            KVZStoredSums::TryScatterPairs<BlockPoints>(points, cx, cy, got.XX,
-                                                                        got.YY, got.XY);
+                fused
+                    ? KVZStoredSums::TryRunningSumBlock<BlockPoints>(points, got.X, got.Y) &&
+                          KVZStoredSums::TryScatterBlock<BlockPoints>(points, cx, cy, got.XX,
+                                                                      got.YY, got.XY)
+                    : KVZStoredSums::TryRunningSumBoundedBlock<BlockPoints>(points, got.X, got.Y) &&
+                          KVZStoredSums::TryScatterBoundedBlock<BlockPoints>(points, cx, cy, got.XX,
+                                                                             got.YY, got.XY);
             settled[fused] += done;
             if (done) {
                 ASSERT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y) &&
                             SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
                             SameBits(got.XY, expected.XY))
-                    << (fused ? "fused" : "split") << " block " << i;
+                    << (fused ? "fused" : "bounded") << " block " << i;
             }
         }
     }
@@ -427,12 +433,12 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
     EXPECT_GE(settled[true], settled[false]);
 }
 
-// The split route's blocks check each chain against the least sum its terms allow: a running sum
+// The bounded route's blocks check each chain against the least sum its terms allow: a running sum
 // that falls into a lower binade, where the gaps halve, has its steps there checked against
 // those gaps,
 // and a point that is not finite, which the block's extremes may miss, is caught by its sums.
-TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
-    constexpr int BlockPoints = 16; // as natively; the split route's 32 go through the twins
+TEST(StoredSumsBounds, BoundedBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
+    constexpr int BlockPoints = 16; // as natively; the bounded route's 32 go through the twins
     const double h = 0x1p-53, next = h * (1 - 0x1p-11 + 0x1p-23), inside = h * (1 - 0x1p-9);
     const double down = -(0x1p-5 + 0x1p-52), step = -0x1p-12;
     const double inf = std::numeric_limits<double>::infinity();
@@ -480,7 +486,8 @@ TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
         const TSums start{c.StartX, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
         const TSums expected = Steps(points, BlockPoints, start, c.Mean, 1);
         TSums got = start;
-        const bool sums = KVZStoredSums::TryRunningSumPairs<BlockPoints>(points, got.X, got.Y);
+        const bool sums =
+            KVZStoredSums::TryRunningSumBoundedBlock<BlockPoints>(points, got.X, got.Y);
         EXPECT_EQ(sums, c.Settles);
         if (sums) {
             EXPECT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y));
@@ -488,18 +495,18 @@ TEST(StoredSumsBounds, SplitBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite) {
         if (std::isfinite(c.FirstX[0]))
             continue;
         const KVZStoredSums::TCentring cx(c.Mean), cy(1);
-        EXPECT_FALSE(
-            KVZStoredSums::TryScatterPairs<BlockPoints>(points, cx, cy, got.XX, got.YY, got.XY));
+        EXPECT_FALSE(KVZStoredSums::TryScatterBoundedBlock<BlockPoints>(points, cx, cy, got.XX,
+                                                                        got.YY, got.XY));
         points[0] = {1, c.FirstX[0]};
-        EXPECT_FALSE(
-            KVZStoredSums::TryScatterPairs<BlockPoints>(points, cy, cx, got.XX, got.YY, got.XY));
+        EXPECT_FALSE(KVZStoredSums::TryScatterBoundedBlock<BlockPoints>(points, cy, cx, got.XX,
+                                                                        got.YY, got.XY));
     }
 }
 
-// The split route's blocks gather their points' extremes across blocks, settled or not, and the
+// The bounded route's blocks gather their points' extremes across blocks, settled or not, and the
 // range they give trusts the centrings only where each coordinate keeps one sign within its
 // centring's bounds; its bounds on the terms hold for every point.
-TEST(StoredSumsBounds, SplitBlocksGatherTheirPointsRange) {
+TEST(StoredSumsBounds, BoundedBlocksGatherTheirPointsRange) {
     constexpr int Points = 16;
     TPoint2 first[Points], second[Points];
     for (int k = 0; k < Points; ++k) {
@@ -511,25 +518,25 @@ TEST(StoredSumsBounds, SplitBlocksGatherTheirPointsRange) {
     first[5] = {90, -70};
     TSums sums{1e9, -1e9, 0, 0, 0};
     KVZStoredSums::TPointRange range;
-    ASSERT_TRUE(KVZStoredSums::TryRunningSumPairs<Points>(first, sums.X, sums.Y, range));
+    ASSERT_TRUE(KVZStoredSums::TryRunningSumBoundedBlock<Points>(first, sums.X, sums.Y, range));
     sums.X = 0; // the next block refused, its points gathered all the same
-    EXPECT_FALSE(KVZStoredSums::TryRunningSumPairs<Points>(second, sums.X, sums.Y, range));
+    EXPECT_FALSE(KVZStoredSums::TryRunningSumBoundedBlock<Points>(second, sums.X, sums.Y, range));
     EXPECT_EQ(range.Count, 2u * Points);
     EXPECT_TRUE(SameBits(range.Lowest[0], 90) && SameBits(range.Highest[0], 300));
     EXPECT_TRUE(SameBits(range.Lowest[1], -70) && SameBits(range.Highest[1], -20));
     const KVZStoredSums::TCentring mx(150), my(-45);
-    ASSERT_TRUE(range.Centres(mx, my));
+    ASSERT_TRUE(range.CentresExactly(mx, my));
     const KVZStoredSums::TTermBounds bounds = range.Bounds(mx, my);
     EXPECT_GE(bounds.Squares[0], 150.0 * 150);
     EXPECT_GE(bounds.Squares[1], 25.0 * 25);
     EXPECT_GE(bounds.Products, 150.0 * 25);
     EXPECT_LE(bounds.Squares[0], 150.0 * 150 * (1 + 0x1p-48));
     // One point past 2^10 times the mean, or one of the other sign, and the range trusts nothing.
-    EXPECT_FALSE(range.Centres(KVZStoredSums::TCentring(0.25), my));
-    EXPECT_FALSE(range.Centres(mx, KVZStoredSums::TCentring(-0.05)));
+    EXPECT_FALSE(range.CentresExactly(KVZStoredSums::TCentring(0.25), my));
+    EXPECT_FALSE(range.CentresExactly(mx, KVZStoredSums::TCentring(-0.05)));
     KVZStoredSums::TPointRange mixed = range;
     mixed.Highest[1] = 5;
-    EXPECT_FALSE(mixed.Centres(mx, my));
+    EXPECT_FALSE(mixed.CentresExactly(mx, my));
     // The scatter block that trusts the centrings takes its bounds on the terms as given: with
     // the block's own, it gives the checked block's bits; with one past 2^-4 of a sum, it
     // refuses.
@@ -537,14 +544,14 @@ TEST(StoredSumsBounds, SplitBlocksGatherTheirPointsRange) {
     for (int k = 0; k < Points; ++k)
         block[k] = {150.0 + k % 3, -45.0 + k % 2};
     TSums checked{0, 0, 1e6, 1e6, 1e6}, trusted = checked, refused = checked;
-    ASSERT_TRUE(
-        KVZStoredSums::TryScatterPairs<Points>(block, mx, my, checked.XX, checked.YY, checked.XY));
+    ASSERT_TRUE(KVZStoredSums::TryScatterBoundedBlock<Points>(block, mx, my, checked.XX, checked.YY,
+                                                              checked.XY));
     const auto trust = [&](TSums& got, double xx, double yy, double xy) {
         KVZStoredSums::TTermBounds known;
         known.Squares = TDoubleVector{xx, yy};
         known.Products = xy;
-        return KVZStoredSums::TryScatterPairs<Points, true>(block, mx, my, got.XX, got.YY, got.XY,
-                                                            known);
+        return KVZStoredSums::TryScatterBoundedBlock<Points, true>(block, mx, my, got.XX, got.YY,
+                                                                   got.XY, known);
     };
     EXPECT_TRUE(trust(trusted, 4, 1, 2));
     EXPECT_TRUE(SameBits(trusted.XX, checked.XX) && SameBits(trusted.YY, checked.YY) &&
@@ -553,7 +560,7 @@ TEST(StoredSumsBounds, SplitBlocksGatherTheirPointsRange) {
     EXPECT_FALSE(trust(refused, 4, 1, 1e5));
     // A point not finite empties it.
     second[7].Y = std::numeric_limits<double>::infinity();
-    KVZStoredSums::TryRunningSumPairs<Points>(second, sums.X, sums.Y, range);
+    KVZStoredSums::TryRunningSumBoundedBlock<Points>(second, sums.X, sums.Y, range);
     EXPECT_EQ(range.Count, 0u);
 }
 
@@ -591,17 +598,19 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
                 TSums got = first;
                 const bool done =
                     fused ? KVZStoredSums::TryScatterBlock(points, c, c, got.XX, got.YY, got.XY)
-                          : KVZStoredSums::TryScatterPairs(points, c, c, got.XX, got.YY, got.XY);
+                          : KVZStoredSums::TryScatterBoundedBlock(points, c, c, got.XX, got.YY,
+                                                                  got.XY);
                 if (done) {
                     ASSERT_TRUE(SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
                                 SameBits(got.XY, expected.XY))
-                        << (fused ? "fused" : "split") << (square ? " square " : " product ") << i;
+                        << (fused ? "fused" : "bounded") << (square ? " square " : " product ")
+                        << i;
                 }
             }
             for (const bool fused : {false, true}) {
                 TGridSettled done{};
                 ASSERT_TRUE(GridBlockGivesTheSteps(fused, points, first, 1, 1, done))
-                    << (fused ? "fused" : "split") << (square ? " square " : " product ") << i;
+                    << (fused ? "fused" : "bounded") << (square ? " square " : " product ") << i;
             }
         }
         EXPECT_GE(found, 200);
@@ -647,7 +656,7 @@ TEST(StoredSumsBounds, GridBlocksGiveTheSteps) {
             for (const bool fused : {false, true}) {
                 TGridSettled done{};
                 ASSERT_TRUE(GridBlockGivesTheSteps(fused, points, start, mx, my, done))
-                    << (fused ? "fused" : "split") << ", family " << family << ", block " << i;
+                    << (fused ? "fused" : "bounded") << ", family " << family << ", block " << i;
                 settled[fused][0] += done.Sums;
                 settled[fused][1] += done.Scatter;
             }

@@ -494,8 +494,11 @@ void Sampling(bool extended) {
     Line("# SampleCloud");
     std::vector<double> thetas(std::begin(angles), std::end(angles));
     if (extended)
-        for (int i = 0; i < 200; ++i)
-            thetas.push_back(-100 + i * 1.0001);
+        for (int i = 0; i < 200; ++i) {
+            // Stored, so that doubles computed on the x87 (-mfpmath=387) round it here too.
+            volatile double step = i * 1.0001;
+            thetas.push_back(-100 + step);
+        }
     for (double theta : thetas) {
         const std::string t = Hex(theta);
         // A few points go one at a time; a large cloud replays each offset's outcome.

@@ -1,9 +1,11 @@
 #pragma once
 
-// Both analyses and their literal twins on the same two clouds: the same segment, or the same
-// fault.
+// Both analyses, on every route this build runs (KVZRoutes.h), and their literal twins on the
+// same two clouds: the same segment, or the same fault.
 
+#include "KVZAnalyses.h"
 #include "KVZErrors.h"
+#include "KVZRoutes.h"
 #include "LiteralAnalyses.h"
 
 #include <cstdio>
@@ -26,20 +28,42 @@ template <class F> std::string Outcome(F&& analysis) {
 
 } // namespace AnalysesDifferenceDetail
 
-// "" when both analyses agree with their twins, else what differs.
+// Chooses a route for the analyses, and puts back the one it found.
+class TAnalysesRoute {
+public:
+    explicit TAnalysesRoute(KVZRoutes::ERoute route)
+        : Initial(AnalysesRoute()), Chosen(SetAnalysesRoute(route)) {}
+    ~TAnalysesRoute() { SetAnalysesRoute(Initial); }
+    TAnalysesRoute(const TAnalysesRoute&) = delete;
+    TAnalysesRoute& operator=(const TAnalysesRoute&) = delete;
+    // Whether the build and the processor run the route asked for.
+    bool Runs(KVZRoutes::ERoute route) const { return Chosen == route; }
+
+private:
+    KVZRoutes::ERoute Initial, Chosen;
+};
+
+// "" when both analyses agree with their twins on every route, else what differs.
 inline std::string AnalysesDifference(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     using AnalysesDifferenceDetail::Outcome;
     std::string difference;
-    const std::string acp = Outcome([&] { return PrincipalAxis(cloud1, cloud2); });
     const std::string acpTwin =
         Outcome([&] { return LiteralAnalyses::PrincipalAxis(cloud1, cloud2); });
-    if (acp != acpTwin)
-        difference += "ACP: " + acp + ", its twin: " + acpTwin + "; ";
-    const std::string afd = Outcome([&] { return DiscriminantAxis(cloud1, cloud2); });
     const std::string afdTwin =
         Outcome([&] { return LiteralAnalyses::DiscriminantAxis(cloud1, cloud2); });
-    if (afd != afdTwin)
-        difference += "AFD: " + afd + ", its twin: " + afdTwin + "; ";
+    for (const KVZRoutes::TRoute& route : KVZRoutes::Routes) {
+        const TAnalysesRoute chosen(route.Id);
+        if (!chosen.Runs(route.Id))
+            continue;
+        const std::string acp = Outcome([&] { return PrincipalAxis(cloud1, cloud2); });
+        if (acp != acpTwin)
+            difference +=
+                std::string(route.Name) + " ACP: " + acp + ", its twin: " + acpTwin + "; ";
+        const std::string afd = Outcome([&] { return DiscriminantAxis(cloud1, cloud2); });
+        if (afd != afdTwin)
+            difference +=
+                std::string(route.Name) + " AFD: " + afd + ", its twin: " + afdTwin + "; ";
+    }
     if (!difference.empty())
         difference +=
             std::to_string(cloud1.Count()) + " and " + std::to_string(cloud2.Count()) + " points";

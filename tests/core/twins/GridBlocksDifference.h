@@ -62,12 +62,13 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
                                    : TryScatterOnGrid<false, TDoubleVector, GridPoints>(
                                          points, cx, cy, got[2], got[3], got[4], floors);
         double chained[5] = {start[0], start[1], start[2], start[3], start[4]};
-        const bool chainSums = fused
-                                   ? TryRunningSumBlock<GridPoints>(points, chained[0], chained[1])
-                                   : TryRunningSumPairs<GridPoints>(points, chained[0], chained[1]);
+        const bool chainSums =
+            fused ? TryRunningSumBlock<GridPoints>(points, chained[0], chained[1])
+                  : TryRunningSumBoundedBlock<GridPoints>(points, chained[0], chained[1]);
         const bool chainScatter =
             fused ? TryScatterBlock<GridPoints>(points, cx, cy, chained[2], chained[3], chained[4])
-                  : TryScatterPairs<GridPoints>(points, cx, cy, chained[2], chained[3], chained[4]);
+                  : TryScatterBoundedBlock<GridPoints>(points, cx, cy, chained[2], chained[3],
+                                                       chained[4]);
         for (int i = 0; i < 5; ++i) {
             const char* wrong = nullptr;
             if ((i < 2 ? sums : scatter) && !Same(got[i], expected[i]))
@@ -77,20 +78,20 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
             if (wrong) {
                 char text[200];
                 std::snprintf(text, sizeof text, "%s %s block, sum %d from %a: %a, the steps %a",
-                              fused ? "fused" : "split", wrong, i, start[i],
+                              fused ? "fused" : "bounded", wrong, i, start[i],
                               std::strcmp(wrong, "grid") == 0 ? got[i] : chained[i], expected[i]);
                 return text;
             }
         }
     }
-    // The split route's sums gather the points' range, which says that every centring is exact
+    // The bounded route's sums gather the points' range, which says that every centring is exact
     // where each coordinate keeps one sign and its magnitudes lie within their centring's
     // bounds; there the scatter block that takes them on trust, with the range's bounds on its
     // terms, must give the steps' bits wherever it settles. The range holds no point once one
     // is not finite, which leaves the sums so.
     double sums[2] = {start[0], start[1]};
     TPointRange range;
-    TryRunningSumPairs<GridPoints>(points, sums[0], sums[1], range);
+    TryRunningSumBoundedBlock<GridPoints>(points, sums[0], sums[1], range);
     if (range.Count == 0) // a point or a sum not finite
         return "";
     bool within = true, centres = true;
@@ -105,13 +106,13 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
         const double nearest = low > 0 ? low : high < 0 ? -high : 0;
         centres = centres && nearest >= c->Low && std::fmax(high, -low) <= c->High;
     }
-    if (range.Centres(cx, cy) && !within)
+    if (range.CentresExactly(cx, cy) && !within)
         return "the range lets in a point outside its centring";
-    if (range.Centres(cx, cy) != centres)
+    if (range.CentresExactly(cx, cy) != centres)
         return "the range's test differs from its extremes'";
     double trusted[3] = {start[2], start[3], start[4]};
-    if (centres && TryScatterPairs<GridPoints, true>(points, cx, cy, trusted[0], trusted[1],
-                                                     trusted[2], range.Bounds(cx, cy))) {
+    if (centres && TryScatterBoundedBlock<GridPoints, true>(points, cx, cy, trusted[0], trusted[1],
+                                                            trusted[2], range.Bounds(cx, cy))) {
         for (int i = 0; i < 3; ++i)
             if (!Same(trusted[i], expected[2 + i]))
                 return "the scatter block taking the centrings on trust gives other bits";

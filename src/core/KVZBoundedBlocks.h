@@ -1,11 +1,11 @@
 #pragma once
 
-#include "KVZStoredSums.h"
+#include "KVZChainBlocks.h"
 
 #include <cstddef>
 #include <limits>
 
-// The analyses' blocks on the split route (KVZStoredSums.h), in vectors of two lanes: each
+// The analyses' blocks on the bounded route (KVZRoutes.h), in vectors of two lanes: each
 // block forms its chains of sums and keeps, lane by lane, the extremes its checks need, which it
 // checks once at its end.
 
@@ -50,15 +50,15 @@ struct TTermBounds {
 
 // The least and the largest x and y of a cloud's first Count points, lane by lane, which the
 // blocks of running sums gather as they go. Where each coordinate keeps one sign and its
-// magnitudes lie within its centring's bounds (TCentring, Centres), the scatter's blocks over
-// those points need not check them again, and the centred values are exact, so that their
+// magnitudes lie within its centring's bounds (TCentring, CentresExactly), the scatter's blocks
+// over those points need not check them again, and the centred values are exact, so that their
 // extremes bound every term (Bounds).
 struct TPointRange {
     TDoubleVector Lowest = TDoubleVector{} + std::numeric_limits<double>::infinity();
     TDoubleVector Highest = -Lowest;
     std::size_t Count = 0;
 
-    bool Centres(const TCentring& x, const TCentring& y) const {
+    bool CentresExactly(const TCentring& x, const TCentring& y) const {
         using Detail::Largest;
         // The least |v|: the least v where all are positive, minus the largest where all are
         // negative, else zero.
@@ -68,7 +68,7 @@ struct TPointRange {
                             (farthest <= TDoubleVector{x.High, y.High}));
     }
 
-    // Where Centres holds: every |d| <= max(highest - m, m - lowest), differences that are
+    // Where CentresExactly holds: every |d| <= max(highest - m, m - lowest), differences that are
     // exact (the extremes are points, whose centrings are), and each term rounded is at most
     // 2^-53 above its exact value; the factors 1 + 2^-50 also cover the bounds' own roundings.
     TTermBounds Bounds(const TCentring& x, const TCentring& y) const {
@@ -86,9 +86,9 @@ struct TPointRange {
 // the largest |b|, and at least that |b|, so that every step's premise holds. A NaN or an
 // infinity anywhere leaves the last sums so, which are refused. The points' extremes go to range,
 // whether the block settles or not.
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryRunningSumPairs(const TPoint* points, double& sumX,
-                                                      double& sumY, TPointRange& range) {
+template <int Points = BoundedBlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumBoundedBlock(const TPoint* points, double& sumX,
+                                                             double& sumY, TPointRange& range) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     const TDoubleVector s0{sumX, sumY};
@@ -119,15 +119,15 @@ template <int Points = BlockPoints, class TPoint>
     return true;
 }
 
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryRunningSumPairs(const TPoint* points, double& sumX,
-                                                      double& sumY) {
+template <int Points = BoundedBlockPoints, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumBoundedBlock(const TPoint* points, double& sumX,
+                                                             double& sumY) {
     TPointRange unused;
-    return TryRunningSumPairs<Points>(points, sumX, sumY, unused);
+    return TryRunningSumBoundedBlock<Points>(points, sumX, sumY, unused);
 }
 
 // The sums of dx^2, dy^2 and dx dy, each followed by the next Points points centred on their
-// means: TryScatterBlock's steps on the split route, without the products' errors. dx^2 and dy^2
+// means: TryScatterBlock's steps on the bounded route, without the products' errors. dx^2 and dy^2
 // run in one pair; dx dy runs in another as (dx dy, -dx dy), whose second lane is the first's
 // negation at every step (rounding to nearest is symmetric), so that each lane's greatest and
 // least values give both signs' extremes without taking magnitudes. Let p be a term (a square or
@@ -140,12 +140,12 @@ template <int Points = BlockPoints, class TPoint>
 // least; for the products, L is the bound LeastAlong gives from the largest |p|, which keeps the
 // chain away from zero. The largest term of a chain against L checks |p| <= 2^-4 |s| for all its
 // steps. The centring is exact when every |x| lies within its bounds (TCentring), which the block
-// checks unless the caller knows it (Centred). A NaN or an infinity in the points, their centred
-// values or their terms leaves a last sum so, which is refused.
-template <int Points = BlockPoints, bool Centred = false, class TPoint>
-[[gnu::always_inline]] inline bool TryScatterPairs(const TPoint* points, const TCentring& x,
-                                                   const TCentring& y, double& xx, double& yy,
-                                                   double& xy, const TTermBounds& known = {}) {
+// checks unless the caller knows it (TrustedRange). A NaN or an infinity in the points, their
+// centred values or their terms leaves a last sum so, which is refused.
+template <int Points = BoundedBlockPoints, bool TrustedRange = false, class TPoint>
+[[gnu::always_inline]] inline bool
+TryScatterBoundedBlock(const TPoint* points, const TCentring& x, const TCentring& y, double& xx,
+                       double& yy, double& xy, const TTermBounds& known = {}) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr double Max = std::numeric_limits<double>::max();
@@ -157,7 +157,7 @@ template <int Points = BlockPoints, bool Centred = false, class TPoint>
         squareLow{0, 0}, productError{0, 0}, term{0, 0};
     for (int k = 0; k < Points; ++k) {
         const TDoubleVector v = Load<TDoubleVector>(points + k);
-        if constexpr (!Centred) {
+        if constexpr (!TrustedRange) {
             const TDoubleVector m = Magnitude(v);
             nearest = Least(nearest, m);
             farthest = Largest(farthest, m);
@@ -171,12 +171,12 @@ template <int Points = BlockPoints, bool Centred = false, class TPoint>
         const TDoubleVector p2 = p + products, f = products - (p2 - p);
         productError = Largest(productError, f);
         p = p2;
-        if constexpr (!Centred) {
+        if constexpr (!TrustedRange) {
             largest = Largest(largest, squares);
             term = Largest(term, products);
         }
     }
-    if constexpr (Centred) {
+    if constexpr (TrustedRange) {
         largest = known.Squares;
         term = TDoubleVector{} + known.Products;
     }
