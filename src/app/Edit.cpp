@@ -353,14 +353,11 @@ void TEdit::RemoveSelectedText() {
     Deselect();
 }
 
-namespace {
-
-// The kinds of change that are single steps; the others come with a selection.
-bool Basic(int kind) {
-    return kind < 4;
+// The kinds of change that are single steps (the mark between steps among them); the others
+// come with a selection.
+bool TEdit::Basic(TKind kind) {
+    return kind < TKind::RemoveSelection;
 }
-
-} // namespace
 
 // A run's characters put back in the text, or taken out, as screen readers hear of it.
 void TEdit::Apply(const TCommand& run, bool putBack) {
@@ -408,9 +405,8 @@ void TEdit::InternalUndo() {
             break;
         }
         if (UndoState > 0) {
-            const int kind = static_cast<int>(c.Kind);
-            const int next = static_cast<int>(History[UndoState - 1].Kind);
-            if (next != kind && Basic(next) && (Basic(kind) || next == 0))
+            const TKind next = History[UndoState - 1].Kind;
+            if (next != c.Kind && Basic(next) && (Basic(c.Kind) || next == TKind::Separator))
                 break;
         }
     }
@@ -441,9 +437,9 @@ void TEdit::InternalRedo() {
             break;
         }
         if (UndoState < History.size()) {
-            const int kind = static_cast<int>(c.Kind);
-            const int next = static_cast<int>(History[UndoState].Kind);
-            if (next != kind && Basic(kind) && next != 0 && (Basic(next) || kind == 0))
+            const TKind next = History[UndoState].Kind;
+            if (next != c.Kind && Basic(c.Kind) && next != TKind::Separator &&
+                (Basic(next) || c.Kind == TKind::Separator))
                 break;
         }
     }

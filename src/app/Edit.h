@@ -162,6 +162,7 @@ private:
     void InternalDelete(bool backspace);
     void RemoveSelectedText();
     void ReplaceText(qsizetype from, qsizetype length, const QString& with);
+    static bool Basic(TKind kind);
     void Apply(const TCommand& run, bool putBack);
     void InternalUndo();
     void InternalRedo();
