@@ -98,12 +98,16 @@ public:
 
     // The editable text interface.
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    // Offsets beyond the text are taken at its ends, so that an edit never lands elsewhere.
     void insertText(int offset, const QString& text) override {
-        Edit()->setCursorPosition(offset);
+        Edit()->setCursorPosition(std::clamp<qsizetype>(offset, 0, Edit()->text().size()));
         Edit()->insert(text);
     }
     void replaceText(int start, int end, const QString& text) override {
-        Edit()->setSelection(start, end - start);
+        const qsizetype n = Edit()->text().size();
+        const qsizetype from = std::clamp<qsizetype>(start, 0, n);
+        const qsizetype to = std::clamp<qsizetype>(end, from, n);
+        Edit()->setSelection(from, to - from);
         Edit()->insert(text);
     }
 

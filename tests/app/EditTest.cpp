@@ -340,6 +340,10 @@ TEST_F(EditTest, ScreenReadersReadAndEditTheText) {
     editable->insertText(4, QStringLiteral("5"));
     editable->deleteText(1, 2);
     EXPECT_EQ(Edit->text(), "2005");
+    // Offsets past the text are taken at its end.
+    editable->insertText(99, QStringLiteral("9"));
+    editable->replaceText(3, 99, QStringLiteral("7"));
+    EXPECT_EQ(Edit->text(), "2007");
 }
 
 // Ten million characters: every edit keeps the text whole, moves never split a surrogate pair
