@@ -616,20 +616,11 @@ TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2) 
         DiscriminantPassesOn<decltype(route)::value>(cloud1, cloud2, MatrixColumns(cloud1.Count()),
                                                      MatrixColumns(cloud2.Count()), sums);
     });
-    r.Cloud1 = {sums.S1x,
-                sums.S1y,
-                sums.M1x,
-                sums.M1y,
-                sums.Scatter1.Squares[0],
-                sums.Scatter1.Squares[1],
-                sums.Scatter1.XY};
-    r.Cloud2 = {sums.S2x,
-                sums.S2y,
-                sums.M2x,
-                sums.M2y,
-                sums.Scatter2.Squares[0],
-                sums.Scatter2.Squares[1],
-                sums.Scatter2.XY};
+    const auto cloud = [](double sx, double sy, double mx, double my, const TScatter& s) {
+        return TKVZPassSums{sx, sy, mx, my, s.Squares[0], s.Squares[1], s.XY};
+    };
+    r.Cloud1 = cloud(sums.S1x, sums.S1y, sums.M1x, sums.M1y, sums.Scatter1);
+    r.Cloud2 = cloud(sums.S2x, sums.S2y, sums.M2x, sums.M2y, sums.Scatter2);
     return r;
 }
 

@@ -2,6 +2,7 @@
 // the accessibility bus (AT-SPI), an edit box's words, sentences, lines and characters at every
 // offset, the end included, each answered within a deadline, as the box's own interface
 // answers them.
+#include "AtSpiObjects.h"
 #include "TextBoundaries.h"
 
 #include <QDBusArgument>
@@ -53,17 +54,8 @@ public:
         const auto reply = Call(node, "org.a11y.atspi.Accessible", "GetChildren", {});
         if (!reply || reply->isEmpty())
             return children;
-        const QDBusArgument list = reply->at(0).value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            list.beginStructure();
-            list >> service >> path;
-            list.endStructure();
-            children.push_back({service, path.path()});
-        }
-        list.endArray();
+        for (const auto& [service, path] : AtSpiObjects(reply->at(0).value<QDBusArgument>()))
+            children.push_back({service, path});
         return children;
     }
 

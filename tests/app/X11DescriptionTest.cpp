@@ -3,6 +3,7 @@
 // registry): after each press, the drawing's description changes and Qt's bridge tells every
 // listener, and the description read over the bus is the core's text. This test listens as a
 // screen reader does, over D-Bus, with every wait bounded.
+#include "AtSpiObjects.h"
 #include "KVZDescription.h"
 #include "WindowFixture.h"
 
@@ -90,20 +91,8 @@ protected:
     }
 
     std::vector<std::pair<QString, QString>> Children(const QString& service, const QString& path) {
-        std::vector<std::pair<QString, QString>> children;
         const QDBusMessage reply = Call(service, path, AccessibleInterface, "GetChildren");
-        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString bus;
-            QDBusObjectPath object;
-            list.beginStructure();
-            list >> bus >> object;
-            list.endStructure();
-            children.emplace_back(bus, object.path());
-        }
-        list.endArray();
-        return children;
+        return AtSpiObjects(reply.arguments().value(0).value<QDBusArgument>());
     }
 
     // The object named name under (service, path), searched depth first; ("", "") if none.
