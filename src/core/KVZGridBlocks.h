@@ -116,35 +116,33 @@ static_assert(FusedErrorShare > 0x1p-64 * (1 + 0x1p-52) &&
               ErrorShare > 0x1p-53 + 0x1p-64 * (1 + 0x1p-52));
 static_assert(TermOffset * (1 + 0x1p-52) + 0x1p-50 + 0x1p-12 < 0.5);
 
+// a b + c rounded once, lane by lane: on x86-64 one instruction, which GCC does not form from
+// the lanes' fused multiply-adds where they come from shuffled lanes.
+template <class V>
+[[gnu::always_inline]] DEMOBIVISTA_FUSED_TARGET inline V LaneFusedMultiplyAdd(V a, V b, V c) {
+#ifdef DEMOBIVISTA_FUSED_TARGET_X86
+    if constexpr (sizeof(V) == sizeof(TQuad))
+        return __builtin_ia32_vfmaddpd256(a, b, c);
+    else
+        return __builtin_ia32_vfmaddpd(a, b, c);
+#else
+    return FusedMultiplyAdd(a, b, c);
+#endif
+}
+
 // One term of a block: r, the multiple of u nearest x y, added to its total, and |t - r| to
-// the largest such offset; x y rounded is returned.
+// the largest such offset.
 template <bool Fused, class V>
-[[gnu::always_inline]] inline V GridTerm(V x, V y, V c, V& total, V& offset) {
+[[gnu::always_inline]] DEMOBIVISTA_FUSED_TARGET inline void GridTerm(V x, V y, V c, V& total,
+                                                                     V& offset) {
     const V p = x * y, r = (p + c) - c;
     V d;
     if constexpr (Fused)
-        d = FusedMultiplyAdd(x, y, -r);
+        d = LaneFusedMultiplyAdd(x, y, -r);
     else
         d = p - r;
     offset = Largest(offset, Magnitude(d));
     total += r;
-    return p;
-}
-
-// Whether a chain whose sum was s, with unit u, keeps s's binade over its partial sums, bounded
-// from its least and its largest term (least <= 0 <= largest), each taken Points times, and the
-// total of its r, widened by 2 Points u, and ends on last.
-template <int Points>
-[[gnu::always_inline]] inline TMaskVector KeepsItsBinade(TDoubleVector s, TDoubleVector u,
-                                                         TDoubleVector least, TDoubleVector largest,
-                                                         TDoubleVector total, TDoubleVector last) {
-    const TDoubleVector low = Largest(Points * least, total - Points * largest);
-    const TDoubleVector high = Least(Points * largest, total - Points * least);
-    // The widening: BlockGuards.SumsDippingBelowAPowerOfTwoAndBack fails without it.
-    const TDoubleVector lowest = s + (low - 2 * Points * u);
-    const TDoubleVector highest = s + (high + 2 * Points * u);
-    return (Largest(-least, largest) * (2 * Points) < u * 0x1p53) & SameBinade(lowest, s) &
-           SameBinade(highest, s) & SameBinade(last, s);
 }
 
 // The same for a sum of squares, which only grows: its terms are each at most the block's total
@@ -159,6 +157,21 @@ SquaresKeepTheirBinade(TDoubleVector s, TDoubleVector u, TDoubleVector floor, do
            SameBinade(last, s);
 }
 
+// Whether a chain whose sum was s, with unit u, keeps s's binade over its partial sums and ends
+// on last, from the extremes of its lanes' running totals of the r (each lane's terms in list
+// order, every total taken from zero): low and high, the sums of the lanes' least and largest
+// totals, and width, the largest distance between a lane's two extremes. (RangeKeepsItsBinade's
+// proof is at the top of this file.)
+[[gnu::always_inline]] inline TMaskVector RangeKeepsItsBinade(TDoubleVector s, TDoubleVector u,
+                                                              TDoubleVector low, TDoubleVector high,
+                                                              TDoubleVector width,
+                                                              TDoubleVector last) {
+    // BlockGuards.PartialSumsOnAPowerOfTwo fails without the widening,
+    // BlockGuards.TermsOfHalfUnits without the width.
+    return (width < u * 0x1p51) & SameBinade(s + (low - 2 * u), s) &
+           SameBinade(s + (high + 2 * u), s) & SameBinade(last, s);
+}
+
 [[gnu::always_inline]] inline TMaskVector NormalBinade(TDoubleVector floor) {
     return (floor >= 0x1p-900) & (floor <= 0x1p1000);
 }
@@ -168,6 +181,10 @@ SquaresKeepTheirBinade(TDoubleVector s, TDoubleVector u, TDoubleVector floor, do
 // The binade floors 2^E that a run of blocks takes for its sums: those of the sums before the
 // last block refused, so that a block's roundings do not wait on the sums before it. Each block
 // checks them against its own sums.
+// A grid block in a function of its own, in code for processors with fused multiply-adds where
+// the fused route runs (KVZPlatform.h), whose instructions GCC then forms.
+#define DEMOBIVISTA_GRID_BLOCK [[gnu::noinline]] DEMOBIVISTA_FUSED_TARGET inline
+
 struct TGridFloors {
     TDoubleVector Sums{0, 0}, Squares{0, 0}, Products{0, 0};
 };
@@ -176,29 +193,34 @@ struct TGridFloors {
 // with both sums, when the block keeps both on their grids; false, with the floors of the sums
 // taken anew, when not.
 template <class V, int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryRunningSumsOnGrid(const TPoint* points, double& sumX,
-                                                        double& sumY, TGridFloors& floors) {
+DEMOBIVISTA_GRID_BLOCK bool TryRunningSumsOnGrid(const TPoint* points, double& sumX, double& sumY,
+                                                 TGridFloors& floors) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr int PerVector = sizeof(V) / sizeof(TPoint);
     static_assert(Points % (2 * PerVector) == 0);
     const TDoubleVector s{sumX, sumY}, floor = floors.Sums;
     const V c = Spread<V>(floor * 1.5);
-    V total0{}, total1{}, least{}, largest{}, offset{};
+    V total0{}, total1{}, lowest0{}, highest0{}, lowest1{}, highest1{}, offset{};
 #pragma GCC unroll 16
     for (int k = 0; k < Points; k += 2 * PerVector) {
         const V a = Load<V>(points + k), b = Load<V>(points + k + PerVector);
         const V ra = (a + c) - c, rb = (b + c) - c;
         offset = Largest(offset, Largest(Magnitude(a - ra), Magnitude(b - rb)));
-        least = Least(least, Least(a, b));
-        largest = Largest(largest, Largest(a, b));
         total0 += ra;
         total1 += rb;
+        lowest0 = Least(lowest0, total0);
+        highest0 = Largest(highest0, total0);
+        lowest1 = Least(lowest1, total1);
+        highest1 = Largest(highest1, total1);
     }
-    const TDoubleVector u = floor * 0x1p-52, total = FoldSum(total0 + total1), last = s + total;
+    const TDoubleVector u = floor * 0x1p-52, last = s + FoldSum(total0 + total1);
+    const TDoubleVector width =
+        Largest(FoldLargest(highest0 - lowest0), FoldLargest(highest1 - lowest1));
     if (!Both((BinadeFloor(s) == floor) & NormalBinade(floor) &
               (FoldLargest(offset) < u * SumOffset) &
-              KeepsItsBinade<Points>(s, u, FoldLeast(least), FoldLargest(largest), total, last))) {
+              RangeKeepsItsBinade(s, u, FoldSum(lowest0) + FoldSum(lowest1),
+                                  FoldSum(highest0) + FoldSum(highest1), width, last))) {
         floors.Sums = BinadeFloor(s);
         return false;
     }
@@ -211,22 +233,23 @@ template <class V, int Points = BlockPoints, class TPoint>
 // means (SumStored, then SquareSumStored and ProductSumStored): true, with the three sums, when
 // the block keeps them on their grids and every centring is exact (TCentring). The squares run
 // in V as the points do, the products in V lanes of their own. A sum of squares is checked on
-// its block's total (SquaresKeepTheirBinade), which bounds its terms: M = added + u.
+// its block's total (SquaresKeepTheirBinade), which bounds its terms: M = added + u. The sum of
+// products on the extremes of its lanes' totals (ProductsKeepTheirBinade).
 template <bool Fused, class V, int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryScatterOnGrid(const TPoint* points, const TCentring& x,
-                                                    const TCentring& y, double& xx, double& yy,
-                                                    double& xy, TGridFloors& floors) {
+DEMOBIVISTA_GRID_BLOCK bool TryScatterOnGrid(const TPoint* points, const TCentring& x,
+                                             const TCentring& y, double& xx, double& yy,
+                                             double& xy, TGridFloors& floors) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr int PerVector = sizeof(V) / sizeof(TPoint);
     static_assert(Points % (2 * PerVector) == 0 && Points >= 16);
-    constexpr double SquaresErrorShare = Fused ? FusedErrorShare : ErrorShare;
+    constexpr double Share = Fused ? FusedErrorShare : ErrorShare;
     const TDoubleVector squares{xx, yy}, squaresFloor = floors.Squares;
     const TDoubleVector products{xy, xy}, productsFloor = floors.Products;
     const V squaresC = Spread<V>(squaresFloor * 1.5), productsC = Spread<V>(productsFloor * 1.5);
     const V minus = Spread<V>(TDoubleVector{x.Minus, y.Minus});
     V nearest = V{} + std::numeric_limits<double>::infinity(), farthest{};
-    V squaresTotal{}, squaresOffset{}, productsTotal{}, productsOffset{}, least{}, largest{};
+    V squaresTotal{}, squaresOffset{}, productsTotal{}, productsOffset{}, lowest{}, highest{};
 #pragma GCC unroll 16
     for (int k = 0; k < Points; k += 2 * PerVector) {
         const V a = Load<V>(points + k), b = Load<V>(points + k + PerVector);
@@ -236,19 +259,14 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
         const V da = a + minus, db = b + minus;
         GridTerm<Fused>(da, da, squaresC, squaresTotal, squaresOffset);
         GridTerm<Fused>(db, db, squaresC, squaresTotal, squaresOffset);
-        const V p = GridTerm<false>(Firsts(da, db), Seconds(da, db), productsC, productsTotal,
-                                    productsOffset);
-        least = Least(least, p);
-        largest = Largest(largest, p);
+        GridTerm<Fused>(Firsts(da, db), Seconds(da, db), productsC, productsTotal, productsOffset);
+        lowest = Least(lowest, productsTotal);
+        highest = Largest(highest, productsTotal);
     }
     const TDoubleVector squaresU = squaresFloor * 0x1p-52, productsU = productsFloor * 0x1p-52;
     const TDoubleVector added = FoldSum(squaresTotal), lastSquares = squares + added;
     const TDoubleVector productsAdded = FoldSum(productsTotal);
-    const TDoubleVector productsTotalled = productsAdded + Across(productsAdded);
-    const TDoubleVector lastProducts = products + productsTotalled;
-    const TDoubleVector termsLeast = FoldLeast(least), termsLargest = FoldLargest(largest);
-    const TDoubleVector leastTerm = Least(termsLeast, Across(termsLeast));
-    const TDoubleVector largestTerm = Largest(termsLargest, Across(termsLargest));
+    const TDoubleVector lastProducts = products + (productsAdded + Across(productsAdded));
     const TDoubleVector productsOff = FoldLargest(productsOffset);
     const TDoubleVector low{x.Low, y.Low}, high{x.High, y.High};
     TMaskVector settled = (FoldLeast(nearest) >= low) & (FoldLargest(farthest) <= high) &
@@ -256,17 +274,19 @@ template <bool Fused, class V, int Points = BlockPoints, class TPoint>
                           (BinadeFloor(products) == productsFloor);
     settled &=
         NormalBinade(squaresFloor) &
-        (FoldLargest(squaresOffset) + (added + squaresU) * SquaresErrorShare <
-         squaresU * TermOffset) &
+        (FoldLargest(squaresOffset) + (added + squaresU) * Share < squaresU * TermOffset) &
         SquaresKeepTheirBinade<Points>(squares, squaresU, squaresFloor, 0x1p-2, added, lastSquares);
-    settled &=
-        NormalBinade(productsFloor) &
-        // The products' share 2^-52, not the fused squares' 2^-62:
-        // BlockGuards.ProductsJustBelowATie fails without it.
-        (Largest(productsOff, Across(productsOff)) + Largest(-leastTerm, largestTerm) * ErrorShare <
-         productsU * TermOffset) &
-        KeepsItsBinade<Points>(products, productsU, leastTerm, largestTerm, productsTotalled,
-                               lastProducts);
+    // The products' lanes hold one sum.
+    const TDoubleVector lows = FoldSum(lowest), highs = FoldSum(highest);
+    const TDoubleVector widths = FoldLargest(highest - lowest);
+    const TDoubleVector width = Largest(widths, Across(widths));
+    settled &= NormalBinade(productsFloor) &
+               RangeKeepsItsBinade(products, productsU, lows + Across(lows),
+                                   highs + Across(highs), width, lastProducts);
+    // Each product's error formed, on the fused route as for the squares, else bounded:
+    // BlockGuards.ProductsJustBelowATie fails with the fused share there.
+    settled &= Largest(productsOff, Across(productsOff)) + (width + productsU) * Share <
+               productsU * TermOffset;
     if (!Both(settled)) {
         floors.Squares = BinadeFloor(squares);
         floors.Products = BinadeFloor(products);
