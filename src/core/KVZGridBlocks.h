@@ -237,8 +237,8 @@ DEMOBIVISTA_GRID_BLOCK bool TryRunningSumsOnGrid(const TPoint* points, double& s
 // products on the extremes of its lanes' totals (ProductsKeepTheirBinade).
 template <bool Fused, class V, int Points = BlockPoints, class TPoint>
 DEMOBIVISTA_GRID_BLOCK bool TryScatterOnGrid(const TPoint* points, const TCentring& x,
-                                             const TCentring& y, double& xx, double& yy,
-                                             double& xy, TGridFloors& floors) {
+                                             const TCentring& y, double& xx, double& yy, double& xy,
+                                             TGridFloors& floors) {
     using namespace Detail;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr int PerVector = sizeof(V) / sizeof(TPoint);
@@ -281,8 +281,8 @@ DEMOBIVISTA_GRID_BLOCK bool TryScatterOnGrid(const TPoint* points, const TCentri
     const TDoubleVector widths = FoldLargest(highest - lowest);
     const TDoubleVector width = Largest(widths, Across(widths));
     settled &= NormalBinade(productsFloor) &
-               RangeKeepsItsBinade(products, productsU, lows + Across(lows),
-                                   highs + Across(highs), width, lastProducts);
+               RangeKeepsItsBinade(products, productsU, lows + Across(lows), highs + Across(highs),
+                                   width, lastProducts);
     // Each product's error formed, on the fused route as for the squares, else bounded:
     // BlockGuards.ProductsJustBelowATie fails with the fused share there.
     settled &= Largest(productsOff, Across(productsOff)) + (width + productsU) * Share <
