@@ -17,18 +17,29 @@
 // block's last sum, exact.
 //
 // A block checks, once at its end and lane by lane: 2^-900 <= 2^E <= 2^1000 (u, g and c normal
-// and finite); the largest |t - r| against its bound; Points |t| < 2^E for every term; and that
-// the least and the greatest of its partial sums, bounded from below by the greater of s plus
-// Points times the least term and s plus the block's total less Points times the largest term
-// (the sum of the negative r is the total less that of the positive ones), and from above
-// likewise, widened by 2 Points u, keep s's sign and exponent (or, for a sum of squares, which
-// only grows, its total). As each r lies within u/2 of its t, every partial sum and value in
-// between lies within Points u / 2 + g of those bounds, and their rounding is at most 6u; so
-// every step's premise holds. Points |t| < 2^E gives |t| < 2^(E - 1), and keeps every partial
-// sum of the r, in any lane and any order, a multiple of u below 2^(E + 1): exact. A NaN or
-// an infinity anywhere leaves the last sum not finite, which fails the test of its exponent.
-// The 2^E a block takes come from the sums before the last refused block (TGridFloors), and
-// are checked against its own sums.
+// and finite); the largest |t - r| against its bound; and its partial sums. Each vector lane
+// keeps its running total of the r, in list order, and the least and the largest of those
+// totals, zero included (RangeKeepsItsBinade). The checks are: every lane's two extremes less
+// than 2^(E - 1) apart (the width); s + (low - 2u) and s + (high + 2u), low and high the sums of
+// the lanes' least and largest totals, and the last sum, all in s's binade. (A sum of squares,
+// which only grows, is checked on its total alone: SquaresKeepTheirBinade.) Why these suffice,
+// lane by lane, by induction over the terms, while every total so far is exact:
+// - Every lane's total lies within (-2^E, 2^E): the binade checks give low > -2^E and
+//   high < 2^E (for s > 0: s + low - 2u >= 2^E and s < 2^(E + 1); likewise below zero), and the
+//   sums of the lanes' extremes, all of one sign, round no closer to zero than each of them. A
+//   total that rounded would be at least 2^(E + 1) in magnitude, which these refuse; so every
+//   total, a sum of multiples of u below 2^(E + 1), is exact, and so are low and high.
+// - Every term has |t| <= 2^(E - 1): for t > 2^(E - 1), t + c > 2^(E + 1) rounds to at least
+//   2^(E + 1), so r >= 2^(E - 1), and the lane's total moves by at least that (exactly, being
+//   below 2^(E + 1)): its extremes lie at least 2^(E - 1) apart, which the width refuses; a
+//   t < -2^(E - 1) likewise. (Beyond, c + t is not rounded to u: BlockGuards.TermsOfHalfUnits.)
+//   So r is a multiple of u within u/2 of t, and the offset's bound then holds.
+// - Every partial sum of the block is s plus one total of each lane, within [s + low, s + high],
+//   and every step's value within u/2 + g of one: inside s's binade, with the 2u to spare
+//   (BlockGuards.PartialSumsOnAPowerOfTwo), so every step's premise holds.
+// A NaN or an infinity anywhere leaves the last sum not finite, which fails the test of its
+// exponent. The 2^E a block takes come from the sums before the last refused block
+// (TGridFloors), and are checked against its own sums.
 //
 // In vectors V of four lanes (the fused route) or two, holding (x, y, x, y) or (x, y).
 
@@ -101,14 +112,12 @@ template <class V> [[gnu::always_inline]] inline V Seconds(V a, V b) {
 // How far a term may lie from its multiple of u, in units u. A sum: the 64-bit rounding
 // g/2 = 2^-12 u. A product p = x y rounded, of exact value p + pe, whose terms are at most M in
 // magnitude: its 64-bit rounding is within 2^-64 M (1 + 2^-52) of x y, and |pe| <= 2^-53 M
-// (plus 2^-1075 where p is subnormal). On the fused route a square's d = fma(x, x, -r) is
-// x x - r within 2^-53 |d| (plus 2^-1074), and a product's d = p - r leaves out pe. So where
-// fl(max |d| + M F) < u (1/2 - 2^-12 - 2^-20), F = 2^-62 for the squares on the fused route and
-// 2^-52 elsewhere, every term rounded to 64 bits, then to g, lies within u/2 of its r (the
-// rounding of that sum and the terms' tiny errors take less than 2^-50 u). (Each product's error
-// in its own offset refused fewer young blocks but cost 3 % at 10^5 points per cloud.) (A fused
-// multiply-add on the products' shuffled lanes, which GCC forms lane by lane, cost more than it
-// saved.)
+// (plus 2^-1075 where p is subnormal). On the fused route each d = fma(x, y, -r) is x y - r
+// within 2^-53 |d| (plus 2^-1074); elsewhere a product's d = p - r leaves out pe. So where
+// fl(max |d| + M F) < u (1/2 - 2^-12 - 2^-20), F = 2^-62 on the fused route and 2^-52
+// elsewhere, every term rounded to 64 bits, then to g, lies within u/2 of its r (the rounding of
+// that sum and the terms' tiny errors take less than 2^-50 u). M: for the squares their total
+// plus u; for the products the width plus u (|r| <= width, |p - r| <= u/2).
 inline constexpr double SumOffset = 0.5 - 0x1p-12;
 inline constexpr double TermOffset = 0.5 - 0x1p-12 - 0x1p-20;
 inline constexpr double FusedErrorShare = 0x1p-62, ErrorShare = 0x1p-52;

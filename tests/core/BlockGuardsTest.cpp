@@ -169,9 +169,10 @@ TEST(BlockGuards, SumsDippingBelowAPowerOfTwoAndBack) {
 // A product whose exact value lies just below a tie of doubles, 2^-11 u apart, and whose rounded
 // value p lies 1/2 - 2^-11 of the sums' unit u above its multiple r: its 64-bit rounding is
 // r + (1/2 - 2^-12) u, which the sum's 64-bit grid rounds (ties to even) to the midpoint
-// r + u/2, then to r + u where s + r is odd. The grid blocks' bound on a product's error, 2^-52
-// of the largest term (2^-53 for the error, then the 64-bit rounding), must refuse it; the
-// fused squares' 2^-62 would not.
+// r + u/2, then to r + u where s + r is odd. Where the grid blocks leave each product's error out
+// (the blocks in pairs), their bound on it, 2^-52 of the largest term (2^-53 for the error, then
+// the 64-bit rounding), must refuse it; the fused squares' 2^-62 would not. On the fused route
+// the error is formed, and refuses it.
 TEST(BlockGuards, ProductsJustBelowATie) {
     std::mt19937_64 random(TestSeed(20270106));
     int found = 0;
@@ -218,5 +219,63 @@ TEST(BlockGuards, ProductsJustBelowATie) {
         ASSERT_EQ(BlocksDifference(points, start, 0, 0, settled), "") << "block " << i;
     }
     EXPECT_GE(found, 100);
+}
+
+// One block of points (x, 1), or of centred points (x, 1) for the products, zero but for terms
+// x at the given places, from the sums start: "" when every block gives the literal steps' bits.
+std::string OneTermBlocks(double start, const int (&at)[2], const double (&x)[2], int& settled) {
+    TPoint points[GridPoints];
+    for (TPoint& point : points)
+        point = {0, 1};
+    for (int i = 0; i < 2; ++i)
+        points[at[i]].X = x[i];
+    const TSums sums{start, 0x1.8p40, 0x1p60 * x[0] * x[0], 0x1.8p40, start};
+    return BlocksDifference(points, sums, 0, 0, settled);
+}
+
+// Partial sums that land on a power of two: from s = 2^E + n u, a term -(n + 3/8) u gives r = -n u
+// and the partial sum 2^E, but the step's value 2^E - 3u/8 lies below 2^E, where the doubles are
+// u/2 apart: it rounds to 2^E - u/2. The extremes of the partial sums stay in s's binade; the
+// grid blocks must refuse them by the room they leave for each step's value (2u).
+TEST(BlockGuards, PartialSumsOnAPowerOfTwo) {
+    std::mt19937_64 random(TestSeed(20270107));
+    for (int i = 0; i < 2000; ++i) {
+        const int e = static_cast<int>(random() % 60) - 30;
+        const double u = std::ldexp(1.0, e - 52), n = static_cast<double>(1 + random() % 8);
+        const double sign = random() & 1 ? -1 : 1;
+        const double s = sign * (std::ldexp(1.0, e) + n * u), term = -sign * (n + 0.375) * u;
+        ASSERT_EQ(std::fabs(LiteralStoredSums::Sum(s, term)), std::ldexp(1.0, e) - u / 2);
+        const int at = static_cast<int>(random() % GridPoints);
+        int settled = 0;
+        ASSERT_EQ(OneTermBlocks(s, {at, at}, {term, term}, settled).find("grid"),
+                  std::string::npos)
+            << "block " << i;
+    }
+}
+
+// A term past half the sum's binade, below which (t + c) - c no longer rounds to the sum's unit
+// u: from s in [1.75 2^E, 2^(E + 1)), t1 = -(k + 1/2) u, about 0.6 2^E, is its own r, half a
+// unit off the grid, and s + t1 a tie; a later t2 = 11/16 u then rounds to u in the steps after
+// that tie went to even, but the grid's sum s + t1 + u is another tie, which goes to the other
+// side. The partial sums stay in s's binade; the grid blocks must refuse the term by the width of
+// the lanes' totals (less than 2^(E - 1)).
+TEST(BlockGuards, TermsOfHalfUnits) {
+    std::mt19937_64 random(TestSeed(20270108));
+    for (int i = 0; i < 2000; ++i) {
+        const int e = static_cast<int>(random() % 60) - 30;
+        const double u = std::ldexp(1.0, e - 52), sign = random() & 1 ? -1 : 1;
+        const double unitsOfS = std::ldexp(1.75, 52) + static_cast<double>(random() % (1 << 20));
+        const double unitsOfT = std::floor(std::ldexp(0.6, 52)) + static_cast<double>(random() % (1 << 20));
+        const double s = sign * unitsOfS * u, first = -sign * (unitsOfT + 0.5) * u;
+        const double second = sign * 0.6875 * u;
+        const int at = static_cast<int>(random() % (GridPoints - 1));
+        const int later = at + 1 + static_cast<int>(random() % (GridPoints - 1 - at));
+        ASSERT_NE(LiteralStoredSums::Sum(LiteralStoredSums::Sum(s, first), second),
+                  s + (first + sign * u));
+        int settled = 0;
+        ASSERT_EQ(OneTermBlocks(s, {at, later}, {first, second}, settled).find("grid"),
+                  std::string::npos)
+            << "block " << i;
+    }
 }
 #endif
