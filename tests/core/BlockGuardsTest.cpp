@@ -247,8 +247,7 @@ TEST(BlockGuards, PartialSumsOnAPowerOfTwo) {
         ASSERT_EQ(std::fabs(LiteralStoredSums::Sum(s, term)), std::ldexp(1.0, e) - u / 2);
         const int at = static_cast<int>(random() % GridPoints);
         int settled = 0;
-        ASSERT_EQ(OneTermBlocks(s, {at, at}, {term, term}, settled).find("grid"),
-                  std::string::npos)
+        ASSERT_EQ(OneTermBlocks(s, {at, at}, {term, term}, settled).find("grid"), std::string::npos)
             << "block " << i;
     }
 }
@@ -265,7 +264,8 @@ TEST(BlockGuards, TermsOfHalfUnits) {
         const int e = static_cast<int>(random() % 60) - 30;
         const double u = std::ldexp(1.0, e - 52), sign = random() & 1 ? -1 : 1;
         const double unitsOfS = std::ldexp(1.75, 52) + static_cast<double>(random() % (1 << 20));
-        const double unitsOfT = std::floor(std::ldexp(0.6, 52)) + static_cast<double>(random() % (1 << 20));
+        const double unitsOfT =
+            std::floor(std::ldexp(0.6, 52)) + static_cast<double>(random() % (1 << 20));
         const double s = sign * unitsOfS * u, first = -sign * (unitsOfT + 0.5) * u;
         const double second = sign * 0.6875 * u;
         const int at = static_cast<int>(random() % (GridPoints - 1));
