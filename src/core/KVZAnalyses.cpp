@@ -199,16 +199,20 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
         if constexpr (Route<R>.GridPoints > 0) {
             constexpr std::size_t Points = Route<R>.GridPoints;
             KVZStoredSums::TGridFloors floors;
+            TDoubleVector step{0, 0};
             for (; last - first >= Points; first += Points) {
-                if (!Counted(
-                        KVZRoutes::GridSums,
-                        KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad, Points>(
-                            &cloud[first], sumX, sumY, floors))) [[unlikely]] {
+                const TDoubleVector before{sumX, sumY};
+                if (!KVZStoredSums::LikelyOnGrid(before, step) ||
+                    !Counted(KVZRoutes::GridSums,
+                             KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad,
+                                                                 Points>(&cloud[first], sumX, sumY,
+                                                                         floors))) [[unlikely]] {
                     AddCoordinateBlocks<R>(cloud, first, first + Points, sumX, sumY, range);
                     // The next block's floors from the sums it starts from: a block refused
                     // as its sums crossed a power of two does not refuse the next one too.
                     floors.Sums = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{sumX, sumY});
                 }
+                step = TDoubleVector{sumX, sumY} - before;
             }
         }
 #endif
@@ -242,20 +246,26 @@ struct TScatter {
             if constexpr (Route<R>.GridPoints > 0) {
                 constexpr std::size_t Points = Route<R>.GridPoints;
                 KVZStoredSums::TGridFloors floors;
+                TDoubleVector squaresStep{0, 0}, productsStep{0, 0};
                 for (; last - first >= Points; first += Points) {
+                    const TDoubleVector squares{Squares[0], Squares[1]}, products{XY, XY};
                     double xx = Squares[0], yy = Squares[1];
-                    if (Counted(
+                    if (KVZStoredSums::LikelyOnGrid(squares, squaresStep) &&
+                        KVZStoredSums::LikelyOnGrid(products, productsStep) &&
+                        Counted(
                             KVZRoutes::GridScatter,
                             KVZStoredSums::TryScatterOnGrid<Fused<R>, KVZStoredSums::Detail::TQuad,
                                                             Points>(&cloud[first], cx, cy, xx, yy,
                                                                     XY, floors))) [[likely]] {
                         Squares = TDoublePair{xx, yy};
-                        continue;
+                    } else {
+                        AddBlocks<R>(cloud, first, first + Points, cx, cy, mx, my);
+                        floors.Squares = KVZStoredSums::Detail::BinadeFloor(
+                            TDoubleVector{Squares[0], Squares[1]});
+                        floors.Products = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XY, XY});
                     }
-                    AddBlocks<R>(cloud, first, first + Points, cx, cy, mx, my);
-                    floors.Squares =
-                        KVZStoredSums::Detail::BinadeFloor(TDoubleVector{Squares[0], Squares[1]});
-                    floors.Products = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XY, XY});
+                    squaresStep = TDoubleVector{Squares[0], Squares[1]} - squares;
+                    productsStep = TDoubleVector{XY, XY} - products;
                 }
             }
             // Where the sums' blocks saw every point of these blocks within the centrings'

@@ -198,6 +198,13 @@ struct TGridFloors {
     TDoubleVector Sums{0, 0}, Squares{0, 0}, Products{0, 0};
 };
 
+// Whether sums s, which moved by step over the block before, may keep their binades over the
+// next block too: a guess, which spares a grid block that would be refused as its sums cross a
+// power of two. (Whichever block runs, the sums are the same.)
+[[gnu::always_inline]] inline bool LikelyOnGrid(TDoubleVector s, TDoubleVector step) {
+    return Detail::Both(Detail::SameBinade(s + step, s));
+}
+
 // sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
 // with both sums, when the block keeps both on their grids; false, with the floors of the sums
 // taken anew, when not.
