@@ -203,10 +203,9 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
             for (; last - first >= Points; first += Points) {
                 const TDoubleVector before{sumX, sumY};
                 if (!KVZStoredSums::LikelyOnGrid(before, step) ||
-                    !Counted(KVZRoutes::GridSums,
-                             KVZStoredSums::TryRunningSumsOnGrid<KVZStoredSums::Detail::TQuad,
-                                                                 Points>(&cloud[first], sumX, sumY,
-                                                                         floors))) [[unlikely]] {
+                    !Counted(KVZRoutes::GridSums, KVZStoredSums::TryRunningSumsOnGrid<4, Points>(
+                                                      &cloud[first], sumX, sumY, floors)))
+                    [[unlikely]] {
                     AddCoordinateBlocks<R>(cloud, first, first + Points, sumX, sumY, range);
                     // The next block's floors from the sums it starts from: a block refused
                     // as its sums crossed a power of two does not refuse the next one too.
@@ -252,11 +251,9 @@ struct TScatter {
                     double xx = Squares[0], yy = Squares[1];
                     if (KVZStoredSums::LikelyOnGrid(squares, squaresStep) &&
                         KVZStoredSums::LikelyOnGrid(products, productsStep) &&
-                        Counted(
-                            KVZRoutes::GridScatter,
-                            KVZStoredSums::TryScatterOnGrid<Fused<R>, KVZStoredSums::Detail::TQuad,
-                                                            Points>(&cloud[first], cx, cy, xx, yy,
-                                                                    XY, floors))) [[likely]] {
+                        Counted(KVZRoutes::GridScatter,
+                                KVZStoredSums::TryScatterOnGrid<Fused<R>, 4, Points>(
+                                    &cloud[first], cx, cy, xx, yy, XY, floors))) [[likely]] {
                         Squares = TDoublePair{xx, yy};
                     } else {
                         AddBlocks<R>(cloud, first, first + Points, cx, cy, mx, my);

@@ -48,6 +48,11 @@ namespace KVZStoredSums {
 
 namespace Detail {
 
+// The vectors of a block's lanes, four (the fused route) or two: named by their count, as no
+// function of the core names a vector of four doubles (they take no such vector from a caller
+// built for other processors).
+template <int Lanes> using TLaneVector = std::conditional_t<Lanes == 4, TQuad, TDoubleVector>;
+
 inline constexpr std::int64_t SignAndExponent = ~((std::int64_t{1} << 52) - 1);
 
 // 2^E for each lane's |s|, 2^E <= |s| < 2^(E+1); zero for a zero or subnormal s.
@@ -208,10 +213,11 @@ struct TGridFloors {
 // sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
 // with both sums, when the block keeps both on their grids; false, with the floors of the sums
 // taken anew, when not.
-template <class V, int Points = BlockPoints, class TPoint>
+template <int Lanes, int Points = BlockPoints, class TPoint>
 DEMOBIVISTA_GRID_BLOCK bool TryRunningSumsOnGrid(const TPoint* points, double& sumX, double& sumY,
                                                  TGridFloors& floors) {
     using namespace Detail;
+    using V = TLaneVector<Lanes>;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr int PerVector = sizeof(V) / sizeof(TPoint);
     static_assert(Points % (2 * PerVector) == 0);
@@ -251,11 +257,12 @@ DEMOBIVISTA_GRID_BLOCK bool TryRunningSumsOnGrid(const TPoint* points, double& s
 // in V as the points do, the products in V lanes of their own. A sum of squares is checked on
 // its block's total (SquaresKeepTheirBinade), which bounds its terms: M = added + u. The sum of
 // products on the extremes of its lanes' totals (ProductsKeepTheirBinade).
-template <bool Fused, class V, int Points = BlockPoints, class TPoint>
+template <bool Fused, int Lanes, int Points = BlockPoints, class TPoint>
 DEMOBIVISTA_GRID_BLOCK bool TryScatterOnGrid(const TPoint* points, const TCentring& x,
                                              const TCentring& y, double& xx, double& yy, double& xy,
                                              TGridFloors& floors) {
     using namespace Detail;
+    using V = TLaneVector<Lanes>;
     static_assert(sizeof(TPoint) == 2 * sizeof(double));
     constexpr int PerVector = sizeof(V) / sizeof(TPoint);
     static_assert(Points % (2 * PerVector) == 0 && Points >= 16);

@@ -68,13 +68,13 @@ std::string BlocksDifference(const TPoint* points, const TSums& start, double mx
         floors.Sums = BinadeFloor(TDoubleVector{start.X, start.Y});
         floors.Squares = BinadeFloor(TDoubleVector{start.XX, start.YY});
         floors.Products = BinadeFloor(TDoubleVector{start.XY, start.XY});
-        using V = decltype(lanes);
+        constexpr int Lanes = sizeof(decltype(lanes)) / sizeof(double);
         TSums got = start;
-        const bool sums = TryRunningSumsOnGrid<V, GridPoints>(points, got.X, got.Y, floors);
-        const bool scatter = fused ? TryScatterOnGrid<true, V, GridPoints>(points, cx, cy, got.XX,
-                                                                           got.YY, got.XY, floors)
-                                   : TryScatterOnGrid<false, V, GridPoints>(points, cx, cy, got.XX,
-                                                                            got.YY, got.XY, floors);
+        const bool sums = TryRunningSumsOnGrid<Lanes, GridPoints>(points, got.X, got.Y, floors);
+        const bool scatter = fused ? TryScatterOnGrid<true, Lanes, GridPoints>(
+                                         points, cx, cy, got.XX, got.YY, got.XY, floors)
+                                   : TryScatterOnGrid<false, Lanes, GridPoints>(
+                                         points, cx, cy, got.XX, got.YY, got.XY, floors);
         check(block, GridPoints, sums, scatter, got);
     };
     grid("fused grid", TQuad{}, true);

@@ -359,12 +359,10 @@ TGridSettled GridBlock(bool fused, const TPoint2* points, TSums& s, double mx, d
     floors.Products = BinadeFloor(TDoubleVector{s.XY, s.XY});
     const TCentring cx(mx), cy(my);
     if (fused)
-        return {
-            TryRunningSumsOnGrid<TQuad, GridPoints>(points, s.X, s.Y, floors),
-            TryScatterOnGrid<true, TQuad, GridPoints>(points, cx, cy, s.XX, s.YY, s.XY, floors)};
-    return {TryRunningSumsOnGrid<TDoubleVector, GridPoints>(points, s.X, s.Y, floors),
-            TryScatterOnGrid<false, TDoubleVector, GridPoints>(points, cx, cy, s.XX, s.YY, s.XY,
-                                                               floors)};
+        return {TryRunningSumsOnGrid<4, GridPoints>(points, s.X, s.Y, floors),
+                TryScatterOnGrid<true, 4, GridPoints>(points, cx, cy, s.XX, s.YY, s.XY, floors)};
+    return {TryRunningSumsOnGrid<2, GridPoints>(points, s.X, s.Y, floors),
+            TryScatterOnGrid<false, 2, GridPoints>(points, cx, cy, s.XX, s.YY, s.XY, floors)};
 }
 
 // Each settled part of a block against the steps.
@@ -736,8 +734,8 @@ TEST(StoredSumsBounds, GridBlocksCheckEachPremise) {
     KVZStoredSums::TGridFloors floors;
     floors.Sums = TDoubleVector{0x1p41, 0x1p40};
     using KVZStoredSums::Detail::TQuad;
-    EXPECT_FALSE((KVZStoredSums::TryRunningSumsOnGrid<TQuad, GridPoints>(points, x, y, floors)));
-    EXPECT_TRUE((KVZStoredSums::TryRunningSumsOnGrid<TQuad, GridPoints>(points, x, y, floors)));
+    EXPECT_FALSE((KVZStoredSums::TryRunningSumsOnGrid<4, GridPoints>(points, x, y, floors)));
+    EXPECT_TRUE((KVZStoredSums::TryRunningSumsOnGrid<4, GridPoints>(points, x, y, floors)));
     EXPECT_EQ(x, 0x1.8p40 + GridPoints);
 }
 #endif

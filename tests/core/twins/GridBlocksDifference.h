@@ -54,13 +54,13 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
         floors.Squares = Detail::BinadeFloor(TDoubleVector{got[2], got[3]});
         floors.Products = Detail::BinadeFloor(TDoubleVector{got[4], got[4]});
         using Detail::TQuad;
-        const bool sums =
-            fused ? TryRunningSumsOnGrid<TQuad, GridPoints>(points, got[0], got[1], floors)
-                  : TryRunningSumsOnGrid<TDoubleVector, GridPoints>(points, got[0], got[1], floors);
-        const bool scatter = fused ? TryScatterOnGrid<true, TQuad, GridPoints>(
-                                         points, cx, cy, got[2], got[3], got[4], floors)
-                                   : TryScatterOnGrid<false, TDoubleVector, GridPoints>(
-                                         points, cx, cy, got[2], got[3], got[4], floors);
+        const bool sums = fused
+                              ? TryRunningSumsOnGrid<4, GridPoints>(points, got[0], got[1], floors)
+                              : TryRunningSumsOnGrid<2, GridPoints>(points, got[0], got[1], floors);
+        const bool scatter = fused ? TryScatterOnGrid<true, 4, GridPoints>(points, cx, cy, got[2],
+                                                                           got[3], got[4], floors)
+                                   : TryScatterOnGrid<false, 2, GridPoints>(points, cx, cy, got[2],
+                                                                            got[3], got[4], floors);
         double chained[5] = {start[0], start[1], start[2], start[3], start[4]};
         const bool chainSums =
             fused ? TryRunningSumBlock<GridPoints>(points, chained[0], chained[1])
