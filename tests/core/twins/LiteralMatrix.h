@@ -255,8 +255,8 @@ struct TPowerRun {
     double FirstComponent = 0;
 };
 
-inline TPowerRun Iterate(const TMatrix& A, std::int32_t start, double tolerance,
-                         double& eigenvalue, TMatrix& V) {
+inline TPowerRun Iterate(const TMatrix& A, std::int32_t start, double tolerance, double& eigenvalue,
+                         TMatrix& V) {
     const std::int32_t n = A.Rows;
     TMatrix W;
     TPowerRun run;
