@@ -18,8 +18,14 @@ bool TKVZMatrix::LUDecompose(TKVZMatrix& L, TKVZMatrix& U, TKVZMatrix& P) const 
     if (n == 0)
         return true; // nothing to factor: three empty matrices
 
-    // permutation[l] is the row of self that ends up in position l.
-    std::vector<std::int32_t> permutation(static_cast<std::size_t>(n));
+    // permutation[l] is the row of self that ends up in position l; a small one on the stack.
+    std::int32_t few[4];
+    std::vector<std::int32_t> many;
+    std::int32_t* permutation = few;
+    if (n > 4) {
+        many.resize(static_cast<std::size_t>(n));
+        permutation = many.data();
+    }
     for (std::int32_t i = 0; i < n; ++i)
         permutation[i] = i;
     for (std::int32_t i = 0; i < n; ++i)
