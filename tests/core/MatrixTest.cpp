@@ -232,7 +232,12 @@ TEST(MatrixTwin, InversionsMatchTheLiteralOnes) {
         for (double& e : elements)
             e = g.Int(0, 99) < wild ? MatrixEntry(g)
                                     : g.Value(static_cast<int>(g.Int(-3, 3)), g.Bits());
-        if (n > 1 && g.Chance(25)) {
+        if (n > 1 && g.Chance(20)) {
+            // Pivots tied in magnitude: the upper row's must be kept.
+            for (std::int32_t i = 1; i < n; ++i)
+                if (g.Chance(50))
+                    elements[i * n] = g.Sign() * elements[0];
+        } else if (n > 1 && g.Chance(25)) {
             // Singular: a zero column, or two rows the same.
             const auto k = g.Int(1, n - 1);
             for (std::int32_t i = 0; i < n; ++i)

@@ -47,7 +47,8 @@ template <class TM> std::string Show(const TM& m) {
     return text;
 }
 
-// What f returns, or the fault it raises.
+// What f returns, or the fault it raises. Callers keep it before showing what f changed: the
+// operands of + are not sequenced.
 template <class F> std::string Outcome(F&& f) {
     try {
         return f();
@@ -129,15 +130,18 @@ inline std::string InversionDifference(std::int32_t n, const double* elements) {
     });
     difference += Differs("invert", [&](auto& a) {
         Fill(a, n, n, elements);
-        return Outcome([&] { return Flag(a.Invert()); }) + " " + Show(a);
+        const std::string outcome = Outcome([&] { return Flag(a.Invert()); });
+        return outcome + " " + Show(a);
     });
     difference += Differs("invert lower", [&](auto& a) {
         Fill(a, n, n, elements);
-        return Outcome([&] { return Flag(a.InvertLower()); }) + " " + Show(a);
+        const std::string outcome = Outcome([&] { return Flag(a.InvertLower()); });
+        return outcome + " " + Show(a);
     });
     difference += Differs("invert upper", [&](auto& a) {
         Fill(a, n, n, elements);
-        return Outcome([&] { return Flag(a.InvertUpper()); }) + " " + Show(a);
+        const std::string outcome = Outcome([&] { return Flag(a.InvertUpper()); });
+        return outcome + " " + Show(a);
     });
     difference += Differs("transpose", [&](auto& a) {
         using TM = std::remove_reference_t<decltype(a)>;
