@@ -225,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct TPowerFamily {
     const char* Name;
     int Cases;
-    std::int32_t Size;
-    // Fills the Size x Size elements, row after row, and the tolerance.
-    void (*Make)(TTwinRandom&, double*, double&);
+    std::int32_t Size; // 0: 1, 3, 4 or 5 rows
+    // Fills the n x n elements, row after row, and the tolerance.
+    void (*Make)(TTwinRandom&, std::int32_t n, double*, double&);
 };
 
 void PrintTo(const TPowerFamily& family, std::ostream* out) {
@@ -240,15 +240,28 @@ double Tolerance(TTwinRandom& g) {
     const std::int64_t kind = g.Int(0, 99);
     if (kind < 70)
         return 0;
-    if (kind < 97)
+    if (kind < 99)
         return std::ldexp(1.0, static_cast<int>(g.Int(-60, 4)));
     return -1;
+}
+
+// Most of the matrices that may have complex eigenvalues made symmetric: each of those runs to
+// the pass limit, and a few of them reach it often enough.
+void MostlyReal(TTwinRandom& g, std::int32_t n, double* a) {
+    // The discriminant in long double, wide enough for the squares of any double.
+    const long double d = static_cast<long double>(a[0]) - a[3];
+    if (n == 2 && !(d * d + 4.0L * a[1] * a[2] < 0))
+        return;
+    if (g.Chance(90))
+        for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t j = 0; j < i; ++j)
+                a[i * n + j] = a[j * n + i];
 }
 
 const TPowerFamily PowerFamilies[] = {
     // A press's scatter: symmetric, positive semi-definite, normalised.
     {"Scatter", 300, 2,
-     [](TTwinRandom& g, double* a, double& tolerance) {
+     [](TTwinRandom& g, std::int32_t, double* a, double& tolerance) {
          const double x = g.Real(0, 1), y = g.Real(0, 1);
          const double xy = g.Real(-1, 1) * std::sqrt(x * y);
          const double norm = std::sqrt(x * x + 2 * xy * xy + y * y);
@@ -258,7 +271,7 @@ const TPowerFamily PowerFamilies[] = {
     // Eigenvalues 1 + e and 1 - e: passes by the ten thousand, up to the pass limit and the
     // widened bound (e = 2^-14 and below).
     {"RatiosNearOne", 12, 2,
-     [](TTwinRandom& g, double* a, double& tolerance) {
+     [](TTwinRandom& g, std::int32_t, double* a, double& tolerance) {
          const double e = std::ldexp(g.Real(1, 2), -static_cast<int>(g.Int(1, 15)));
          const double d = g.Chance(50) ? 0 : g.Value(-60, g.Bits());
          a[0] = 1 + d, a[1] = a[2] = e, a[3] = 1 - d;
@@ -269,15 +282,16 @@ const TPowerFamily PowerFamilies[] = {
     // Any kind of element: zeros, subnormals, huge values, infinities and NaN, whose products
     // and divisions overflow or turn invalid at each step.
     {"ElementsOfEveryKind", 600, 2,
-     [](TTwinRandom& g, double* a, double& tolerance) {
+     [](TTwinRandom& g, std::int32_t n, double* a, double& tolerance) {
          for (int i = 0; i < 4; ++i)
              a[i] = MatrixEntry(g);
+         MostlyReal(g, n, a);
          tolerance = Tolerance(g);
      }},
     // No normalising component at the first pass or a later one: diagonal, triangular, first
     // column or second row zero, some entries any kind.
     {"ZerosInPlace", 600, 2,
-     [](TTwinRandom& g, double* a, double& tolerance) {
+     [](TTwinRandom& g, std::int32_t, double* a, double& tolerance) {
          for (int i = 0; i < 4; ++i)
              a[i] = g.Chance(20) ? MatrixEntry(g) : g.Value(static_cast<int>(g.Int(-4, 4)), 53);
          static const int zeros[][2] = {{1, 2}, {2, 2}, {1, 1}, {0, 2}, {2, 3}, {0, 3}};
@@ -288,18 +302,20 @@ const TPowerFamily PowerFamilies[] = {
     // Elements far apart in size: the quotient W[0] / W[1] overflows or underflows to a
     // subnormal or zero, and the products overflow.
     {"FarApart", 400, 2,
-     [](TTwinRandom& g, double* a, double& tolerance) {
+     [](TTwinRandom& g, std::int32_t n, double* a, double& tolerance) {
          for (int i = 0; i < 4; ++i)
              a[i] = g.Value(static_cast<int>(g.Chance(50) ? g.Int(900, 1023) : g.Int(-1074, -900)),
                             g.Bits());
+         MostlyReal(g, n, a);
          tolerance = Tolerance(g);
      }},
     // The general path: one, three, four (inline vectors) and five (allocated ones) rows.
     {"OtherSizes", 100, 0,
-     [](TTwinRandom& g, double* a, double& tolerance) {
-         for (int i = 0; i < 25; ++i)
+     [](TTwinRandom& g, std::int32_t n, double* a, double& tolerance) {
+         for (int i = 0; i < n * n; ++i)
              a[i] =
                  g.Chance(90) ? g.Value(static_cast<int>(g.Int(-3, 3)), g.Bits()) : MatrixEntry(g);
+         MostlyReal(g, n, a);
          tolerance = g.Chance(90) ? 0 : Tolerance(g);
      }},
 };
@@ -314,7 +330,7 @@ TEST_P(PowerIterationTwin, MatchesTheLiteralIteration) {
         const std::int32_t n = family.Size != 0 ? family.Size : sizes[g.Int(0, 3)];
         double elements[25] = {};
         double tolerance = 0;
-        family.Make(g, elements, tolerance);
+        family.Make(g, n, elements, tolerance);
         const std::string difference = PowerDifference(n, elements, tolerance);
         ASSERT_EQ(difference, "") << "case " << c << ", tolerance " << tolerance;
     }
