@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the differential fuzz targets (corpus/extended, stored-sums,
-grid-blocks, turn, sampler, analyses): edge bit patterns and the boundary cases the tests aim at. Run from
+grid-blocks, turn, sampler, analyses, power): edge bit patterns and the boundary cases the tests aim at. Run from
 fuzz/."""
 import math
 import os
@@ -106,9 +106,38 @@ def analyses():
     return seeds
 
 
+def power():
+    # A's four elements, B's four, then the tolerance: an even byte for 0, an odd one and the
+    # tolerance's double.
+    s = 0.5 ** 0.5
+    cases = [
+        ((0.43, -0.25, -0.25, 0.82), 0.0),  # a press's normalised scatter
+        ((2.0, 0.0, 0.0, 1.0), 0.0),  # diagonal: no normalising component at the first pass
+        ((1.0, 0.0, 0.0, 3.0), 0.0),
+        ((0.0, 0.0, 0.0, 1.0), 0.0),
+        ((0.0, -1.0, 1.0, 0.0), 0.0),  # a rotation: no real eigenvalue
+        ((s, -s, s, s), 1e-3),
+        ((1 + 2.0**-20, 2.0**-12, 2.0**-12, 1.0), 0.0),  # eigenvalues close together
+        ((1e308, 1e308, 1e308, 1e308), 0.0),  # the product overflows
+        ((1e300, 0.0, 1e-10, 0.0), 0.0),  # the division overflows
+        ((-0.0, 5e-324, -5e-324, -0.0), 0.0),
+        ((math.inf, 1.0, 0.0, 1.0), 0.0),
+        ((math.nan, 1.0, 1.0, 2.0), 2.0**-30),
+        ((2.0, 1.0, 1.0, 3.0), -1.0),  # a negative tolerance: up to the pass limit
+        ((2.0**-1022, 2.0**1023, 2.0**-1074, 1.0), 9007199254740992.0),
+    ]
+    seeds = []
+    for i, (a, tolerance) in enumerate(cases):
+        b = cases[(i + 3) % len(cases)][0]
+        tail = b"\x00" if tolerance == 0 else b"\x01" + d(tolerance)
+        seeds.append(b"".join(d(x) for x in a + b) + tail)
+    return seeds
+
+
 write("corpus/extended", extended())
 write("corpus/stored-sums", stored_sums())
 write("corpus/grid-blocks", grid_blocks())
 write("corpus/turn", turn())
 write("corpus/sampler", sampler())
 write("corpus/analyses", analyses())
+write("corpus/power", power())

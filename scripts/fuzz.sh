@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs their CTest tests side by side, each target
 # for SECONDS (default 60) from the checked-in seed corpus: the two text conversions, and the
-# differential targets (the own 80-bit type against the x87, the stored sums, the turn and the
-# sampler against their literal twins). Usage: scripts/fuzz.sh [SECONDS] [JOBS]
+# differential targets (the own 80-bit type against the x87, the stored sums, the turn, the
+# sampler, the analyses and the matrices' 2 x 2 paths against their literal twins).
+# Usage: scripts/fuzz.sh [SECONDS] [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

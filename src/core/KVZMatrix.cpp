@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <utility>
 
 TKVZMatrix::TKVZMatrix() = default;
 
@@ -20,7 +19,8 @@ TKVZMatrix::~TKVZMatrix() {
 }
 
 void TKVZMatrix::Release() noexcept {
-    std::free(Data); // the row pointers and every row, one allocation
+    if (Data != RowTable)
+        std::free(Data); // the row pointers and every row, one allocation
     Data = nullptr;
     Rows = 0;
     Cols = 0;
@@ -31,6 +31,15 @@ void TKVZMatrix::SetSize(std::int32_t rows, std::int32_t cols) {
         throw ERangeError();
     // Release first, so that re-dimensioning never holds the old and the new storage at once.
     Release();
+    if (rows <= InlineRows && static_cast<std::int64_t>(rows) * cols <= InlineElements) {
+        std::memset(Elements, 0, sizeof Elements); // zero bytes are +0.0
+        for (std::int32_t i = 0; i < rows; ++i)
+            RowTable[i] = Elements + i * cols;
+        Data = RowTable;
+        Rows = rows;
+        Cols = cols;
+        return;
+    }
 
     const auto rowCount = static_cast<std::size_t>(rows);
     const auto colCount = static_cast<std::size_t>(cols);
@@ -58,10 +67,21 @@ void TKVZMatrix::SetSize(std::int32_t rows, std::int32_t cols) {
     Cols = cols;
 }
 
-void TKVZMatrix::Swap(TKVZMatrix& other) noexcept {
-    std::swap(Data, other.Data);
-    std::swap(Rows, other.Rows);
-    std::swap(Cols, other.Cols);
+void TKVZMatrix::TakeOver(TKVZMatrix& source) noexcept {
+    Release();
+    if (source.Data == source.RowTable) {
+        std::memcpy(Elements, source.Elements, sizeof Elements);
+        for (std::int32_t i = 0; i < source.Rows; ++i)
+            RowTable[i] = Elements + (source.RowTable[i] - source.Elements);
+        Data = RowTable;
+    } else {
+        Data = source.Data;
+    }
+    Rows = source.Rows;
+    Cols = source.Cols;
+    source.Data = nullptr;
+    source.Rows = 0;
+    source.Cols = 0;
 }
 
 double TKVZMatrix::Norm() const {
@@ -93,10 +113,30 @@ bool TKVZMatrix::Multiply(const TKVZMatrix& other, TKVZMatrix& result) const {
         try {
             Multiply(other, product);
         } catch (...) {
-            result.Swap(product);
+            result.TakeOver(product);
             throw;
         }
-        result.Swap(product);
+        result.TakeOver(product);
+        return true;
+    }
+    if (Rows == 2 && Cols == 2 && other.Cols <= 2) {
+        // The analyses' shapes: the operands read first (result is neither of them), then the
+        // same terms in the same order, each partial sum stored in result as it is formed.
+        const double a[2][2] = {{Data[0][0], Data[0][1]}, {Data[1][0], Data[1][1]}};
+        double b[2][2] = {};
+        for (std::int32_t j = 0; j < other.Cols; ++j) {
+            b[0][j] = other.Data[0][j];
+            b[1][j] = other.Data[1][j];
+        }
+        const std::int32_t cols = other.Cols;
+        result.SetSize(2, cols);
+        for (std::int32_t i = 0; i < 2; ++i)
+            for (std::int32_t j = 0; j < cols; ++j) {
+                double& element = result.Data[i][j];
+                const double first = FloatStore(0.0 + static_cast<TExtended>(a[i][0]) * b[0][j]);
+                element = first;
+                element = FloatStore(first + static_cast<TExtended>(a[i][1]) * b[1][j]);
+            }
         return true;
     }
     result.SetSize(Rows, other.Cols);
@@ -130,5 +170,5 @@ void TKVZMatrix::Transpose() {
         for (std::int32_t j = 0; j < Cols; ++j)
             transposed.Data[j][i] = Data[i][j];
     // Taking over the temporary's rows is the same as assigning it and releasing it.
-    Swap(transposed);
+    TakeOver(transposed);
 }

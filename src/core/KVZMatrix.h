@@ -16,10 +16,10 @@
 class TKVZMatrix {
 public:
     // Element (i, j) is Data[i][j]. Data holds Rows row pointers, each row an array of Cols
-    // doubles, in one allocation after them (a 0 x c matrix has no rows, an r x 0 one r empty
-    // rows). Every shape change
-    // leaves all elements at +0.0. Users read and write elements in place; only the operations
-    // below change the shape.
+    // doubles, one after the other (a 0 x c matrix has no rows, an r x 0 one r empty rows): in
+    // the matrix itself for up to four rows and four elements, else in one allocation. Every
+    // shape change leaves all elements at +0.0. Users read and write elements in place; only the
+    // operations below change the shape.
     double** Data = nullptr;
     std::int32_t Rows = 0;
     std::int32_t Cols = 0;
@@ -110,7 +110,15 @@ public:
     bool PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolerance) const;
 
 private:
+    // The storage of the small shapes, such as the analyses' 2 x 2 and 2 x 1 matrices, which
+    // would otherwise take an allocation each.
+    static constexpr std::int32_t InlineRows = 4;
+    static constexpr std::int32_t InlineElements = 4;
+    double* RowTable[InlineRows] = {};
+    double Elements[InlineElements] = {};
+
     void Release() noexcept;
-    void Swap(TKVZMatrix& other) noexcept;
+    // Self releases its storage and takes over source's shape and elements; source is left empty.
+    void TakeOver(TKVZMatrix& source) noexcept;
     bool InvertTriangle(bool lower);
 };

@@ -18,8 +18,14 @@ bool TKVZMatrix::LUDecompose(TKVZMatrix& L, TKVZMatrix& U, TKVZMatrix& P) const 
     if (n == 0)
         return true; // nothing to factor: three empty matrices
 
-    // permutation[l] is the row of self that ends up in position l.
-    std::vector<std::int32_t> permutation(static_cast<std::size_t>(n));
+    // permutation[l] is the row of self that ends up in position l; a small one on the stack.
+    std::int32_t few[4];
+    std::vector<std::int32_t> many;
+    std::int32_t* permutation = few;
+    if (n > 4) {
+        many.resize(static_cast<std::size_t>(n));
+        permutation = many.data();
+    }
     for (std::int32_t i = 0; i < n; ++i)
         permutation[i] = i;
     for (std::int32_t i = 0; i < n; ++i)
@@ -108,10 +114,75 @@ bool TKVZMatrix::InvertUpper() {
     return InvertTriangle(false);
 }
 
+namespace {
+
+// r := a x b for 2 x 2 matrices, as Multiply forms it: each element's two terms summed from +0.0,
+// rounded after each, the elements row after row.
+void ProductTwo(const double (&a)[2][2], const double (&b)[2][2], double (&r)[2][2]) {
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            r[i][j] = FloatStore(FloatStore(0.0 + static_cast<TExtended>(a[i][0]) * b[0][j]) +
+                                 static_cast<TExtended>(a[i][1]) * b[1][j]);
+}
+
+// Invert's steps for a 2 x 2 matrix m, in locals: LUDecompose's, InvertLower's and InvertUpper's
+// on the 2 x 2 shapes, then the two products. L's diagonal is 1.0, so its inverse's diagonal
+// (1 / 1.0) and the division of its corner by 1.0 are exact and left out. False, r unwritten,
+// where InvertUpper finds a zero on U's diagonal.
+bool InvertTwo(double** m, double (&r)[2][2]) {
+    double u[2][2] = {{m[0][0], m[0][1]}, {m[1][0], m[1][1]}};
+    std::int32_t permutation[2] = {0, 1};
+    double lower = 0.0; // L's corner (1, 0)
+    // The first column's pivot, the first of largest magnitude; none when the column is zero.
+    if (std::fabs(u[1][0]) > std::fabs(u[0][0])) {
+        std::swap(permutation[0], permutation[1]);
+        std::swap(u[0][0], u[1][0]);
+        std::swap(u[0][1], u[1][1]);
+    }
+    if (std::fabs(u[0][0]) != 0) {
+        lower = FloatStore(FloatDivide(u[1][0], u[0][0]));
+        u[1][1] = FloatStore(u[1][1] - static_cast<TExtended>(lower) * u[0][1]);
+    }
+    // L's inverse: its corner -(corner x 1.0) / 1.0.
+    const double inverseLower = FloatStore(0.0 - static_cast<TExtended>(lower) * 1.0);
+    // U's inverse, its diagonal checked and inverted in order, then its corner.
+    if (u[0][0] == 0)
+        return false;
+    const double inverse00 = FloatStore(FloatDivide(1, u[0][0]));
+    if (u[1][1] == 0)
+        return false;
+    const double inverse11 = FloatStore(FloatDivide(1, u[1][1]));
+    const double corner = FloatStore(0.0 - static_cast<TExtended>(u[0][1]) * inverse11);
+    const double inverse01 = FloatStore(FloatDivide(corner, u[0][0]));
+
+    const double inverseU[2][2] = {{inverse00, inverse01}, {0.0, inverse11}};
+    const double inverseL[2][2] = {{1.0, 0.0}, {inverseLower, 1.0}};
+    double P[2][2] = {};
+    P[0][permutation[0]] = 1.0;
+    P[1][permutation[1]] = 1.0;
+    double product[2][2];
+    ProductTwo(inverseU, inverseL, product);
+    ProductTwo(product, P, r);
+    return true;
+}
+
+} // namespace
+
 bool TKVZMatrix::Invert() {
     const TExtendedPrecision precision;
     if (Rows != Cols)
         return false;
+    if (Rows == 2) {
+        // The product with P only moves elements (x 1.0 plus x 0.0), so it cannot raise: self
+        // written at the end is self written element by element.
+        double inverse[2][2];
+        if (!InvertTwo(Data, inverse))
+            return false;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                Data[i][j] = inverse[i][j];
+        return true;
+    }
     TKVZMatrix L, U, P, product;
     LUDecompose(L, U, P); // a singular matrix leaves a zero on U's diagonal, refused below
     if (!L.InvertLower())

@@ -65,6 +65,60 @@ TPowerRun Iterate(const TKVZMatrix& A, std::int32_t start, double tolerance, dou
     return run;
 }
 
+// Iterate's steps for a 2 x 2 matrix, without the product's matrix: the elements and the vector
+// in locals, V written as it goes. Each component of the product sums its two terms from +0.0,
+// as a product's elements start; the normalising component is the second one, which the division
+// then makes exactly 1.0 (a finite non-zero double divided by itself).
+TPowerRun IterateTwo(const TKVZMatrix& A, std::int32_t start, double tolerance, double& eigenvalue,
+                     TKVZMatrix& V) {
+    const double a00 = A.Data[0][0], a01 = A.Data[0][1];
+    const double a10 = A.Data[1][0], a11 = A.Data[1][1];
+    TPowerRun run;
+    V.SetSize(2, 1);
+    double* const v0 = &V.Data[0][0];
+    double* const v1 = &V.Data[1][0];
+    double x = start == 0 ? 1.0 : 0.0;
+    double y = start == 0 ? 0.0 : 1.0;
+    *v0 = x;
+    *v1 = y;
+    double estimate = 0.0;
+    eigenvalue = estimate;
+    double factor = 1e-9;
+    double bound = tolerance;
+    double previous = FloatStore(static_cast<TExtended>(tolerance) + 1.0);
+
+    while (ExtendedAbs(static_cast<TExtended>(estimate) - previous) > bound) {
+        ++run.Passes;
+        if (run.Passes > MaxPasses) [[unlikely]] {
+            if (tolerance == 0)
+                factor = FloatStore(static_cast<TExtended>(factor) * 10);
+            if (tolerance != 0 || factor > 1e-4) {
+                run.Outcome = TPowerOutcome::PassLimit;
+                return run;
+            }
+        }
+        previous = estimate;
+        const double w0 = FloatStore(FloatStore(0.0 + static_cast<TExtended>(a00) * x) +
+                                     static_cast<TExtended>(a01) * y);
+        const double w1 = FloatStore(FloatStore(0.0 + static_cast<TExtended>(a10) * x) +
+                                     static_cast<TExtended>(a11) * y);
+        run.FirstComponent = w0;
+        if (w1 == 0) [[unlikely]] {
+            run.Outcome = TPowerOutcome::NoNormaliser;
+            return run;
+        }
+        estimate = w1;
+        eigenvalue = estimate;
+        x = FloatStore(FloatDivide(w0, estimate));
+        *v0 = x;
+        y = 1.0;
+        *v1 = y;
+        if (tolerance == 0)
+            bound = FloatStore(ExtendedAbs(static_cast<TExtended>(estimate) * factor));
+    }
+    return run;
+}
+
 void ScaleToUnitLength(TKVZMatrix& V) {
     const double m = V.Norm();
     for (std::int32_t i = 0; i < V.Rows; ++i)
@@ -77,7 +131,8 @@ bool TKVZMatrix::PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolera
     const TExtendedPrecision precision;
     if (Rows != Cols || Rows < 1)
         return false;
-    const TPowerRun run = Iterate(*this, 0, tolerance, eigenvalue, V);
+    const auto iterate = Rows == 2 ? IterateTwo : Iterate;
+    const TPowerRun run = iterate(*this, 0, tolerance, eigenvalue, V);
     switch (run.Outcome) {
     case TPowerOutcome::Converged:
         ScaleToUnitLength(V);
@@ -100,7 +155,7 @@ bool TKVZMatrix::PowerIteration(double& eigenvalue, TKVZMatrix& V, double tolera
     TKVZMatrix otherV;
     for (std::int32_t start = Rows - 1; start >= 1; --start) {
         double other = 0.0;
-        if (Iterate(*this, start, tolerance, other, otherV).Outcome == TPowerOutcome::Converged &&
+        if (iterate(*this, start, tolerance, other, otherV).Outcome == TPowerOutcome::Converged &&
             std::fabs(other) > std::fabs(eigenvalue)) {
             eigenvalue = other;
             V.Assign(otherV);

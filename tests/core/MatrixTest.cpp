@@ -1,5 +1,7 @@
 #include "KVZMatrix.h"
 #include "TestHelpers.h"
+#include "TestSeed.h"
+#include "twins/MatrixDifference.h"
 
 #include <cfloat>
 #include <cmath>
@@ -195,3 +197,56 @@ INSTANTIATE_TEST_SUITE_P(
                    OverflowMessage,
                    {{2, 1e308}, {0, 0}}}),
     [](const auto& row) { return std::string(row.param.Name); });
+
+// The products, the inversions and the transposes against their literal twins, bit for bit: every
+// shape up to 3 x 3 on either side, across the sizes held in the matrix itself (up to four rows
+// and four elements) and the allocated ones, into a third matrix or an operand, elements of every
+// kind now and then, so that a sum overflows or turns invalid at any term.
+TEST(MatrixTwin, ProductsMatchTheLiteralOnes) {
+    TTwinRandom g(TestSeed(41));
+    for (int c = 0; c < TwinCases(3000); ++c) {
+        const auto rows = static_cast<std::int32_t>(g.Int(0, 3));
+        const auto inner = static_cast<std::int32_t>(g.Int(0, 3));
+        const auto cols = static_cast<std::int32_t>(g.Int(0, 3));
+        const std::int32_t otherRows =
+            g.Chance(10) ? static_cast<std::int32_t>(g.Int(0, 3)) : inner;
+        const int wild = static_cast<int>(g.Int(0, 30));
+        double left[9], right[9];
+        for (double* elements : {left, right})
+            for (int i = 0; i < 9; ++i)
+                elements[i] = g.Int(0, 99) < wild
+                                  ? MatrixEntry(g)
+                                  : g.Value(static_cast<int>(g.Int(-3, 3)), g.Bits());
+        const std::string difference =
+            MultiplyDifference(rows, inner, left, otherRows, cols, right);
+        ASSERT_EQ(difference, "") << "case " << c;
+    }
+}
+
+TEST(MatrixTwin, InversionsMatchTheLiteralOnes) {
+    TTwinRandom g(TestSeed(43));
+    for (int c = 0; c < TwinCases(2000); ++c) {
+        const auto n = static_cast<std::int32_t>(g.Int(0, 5));
+        double elements[25];
+        const int wild = static_cast<int>(g.Int(0, 20));
+        for (double& e : elements)
+            e = g.Int(0, 99) < wild ? MatrixEntry(g)
+                                    : g.Value(static_cast<int>(g.Int(-3, 3)), g.Bits());
+        if (n > 1 && g.Chance(20)) {
+            // Pivots tied in magnitude: the upper row's must be kept.
+            for (std::int32_t i = 1; i < n; ++i)
+                if (g.Chance(50))
+                    elements[i * n] = g.Sign() * elements[0];
+        } else if (n > 1 && g.Chance(25)) {
+            // Singular: a zero column, or two rows the same.
+            const auto k = g.Int(1, n - 1);
+            for (std::int32_t i = 0; i < n; ++i)
+                if (g.Chance(50))
+                    elements[i * n + k] = g.Sign() * 0.0;
+                else
+                    elements[k * n + i] = elements[i];
+        }
+        const std::string difference = InversionDifference(n, elements);
+        ASSERT_EQ(difference, "") << "case " << c;
+    }
+}

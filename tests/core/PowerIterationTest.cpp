@@ -1,5 +1,7 @@
 #include "KVZMatrix.h"
 #include "TestHelpers.h"
+#include "TestSeed.h"
+#include "twins/MatrixDifference.h"
 
 #include <Eigen/Dense>
 
@@ -217,3 +219,122 @@ INSTANTIATE_TEST_SUITE_P(
         // before V is written.
         TPowerOverflowCase{"InTheDivision", {{1e300, 0}, {1e-10, 0}}, 1e-10, {{1}, {0}}}),
     [](const auto& row) { return std::string(row.param.Name); });
+
+// The power iteration against its literal twin (twins/LiteralMatrix.h), bit for bit, on families
+// aimed at the edges of the 2 x 2 path, and on the other sizes, which take the general one.
+struct TPowerFamily {
+    const char* Name;
+    int Cases;
+    std::int32_t Size; // 0: 1, 3, 4 or 5 rows
+    // Fills the n x n elements, row after row, and the tolerance.
+    void (*Make)(TTwinRandom&, std::int32_t n, double*, double&);
+};
+
+void PrintTo(const TPowerFamily& family, std::ostream* out) {
+    *out << family.Name;
+}
+
+// The relative bound most of the time, now and then an absolute one, rarely a negative one,
+// which runs to the pass limit.
+double Tolerance(TTwinRandom& g) {
+    const std::int64_t kind = g.Int(0, 99);
+    if (kind < 70)
+        return 0;
+    if (kind < 99)
+        return std::ldexp(1.0, static_cast<int>(g.Int(-60, 4)));
+    return -1;
+}
+
+// Most of the matrices that may have complex eigenvalues made symmetric: each of those runs to
+// the pass limit, and a few of them reach it often enough.
+void MostlyReal(TTwinRandom& g, std::int32_t n, double* a) {
+    // The discriminant in long double, wide enough for the squares of any double.
+    const long double d = static_cast<long double>(a[0]) - a[3];
+    if (n == 2 && !(d * d + 4.0L * a[1] * a[2] < 0))
+        return;
+    if (g.Chance(90))
+        for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t j = 0; j < i; ++j)
+                a[i * n + j] = a[j * n + i];
+}
+
+const TPowerFamily PowerFamilies[] = {
+    // A press's scatter: symmetric, positive semi-definite, normalised.
+    {"Scatter", 300, 2,
+     [](TTwinRandom& g, std::int32_t, double* a, double& tolerance) {
+         const double x = g.Real(0, 1), y = g.Real(0, 1);
+         const double xy = g.Real(-1, 1) * std::sqrt(x * y);
+         const double norm = std::sqrt(x * x + 2 * xy * xy + y * y);
+         a[0] = x / norm, a[1] = a[2] = xy / norm, a[3] = y / norm;
+         tolerance = 0;
+     }},
+    // Eigenvalues 1 + e and 1 - e: passes by the ten thousand, up to the pass limit and the
+    // widened bound (e = 2^-14 and below).
+    {"RatiosNearOne", 12, 2,
+     [](TTwinRandom& g, std::int32_t, double* a, double& tolerance) {
+         const double e = std::ldexp(g.Real(1, 2), -static_cast<int>(g.Int(1, 15)));
+         const double d = g.Chance(50) ? 0 : g.Value(-60, g.Bits());
+         a[0] = 1 + d, a[1] = a[2] = e, a[3] = 1 - d;
+         if (g.Chance(30))
+             a[2] = -e; // a rotation's part: no real eigenvalue for d small
+         tolerance = g.Chance(80) ? 0 : Tolerance(g);
+     }},
+    // Any kind of element: zeros, subnormals, huge values, infinities and NaN, whose products
+    // and divisions overflow or turn invalid at each step.
+    {"ElementsOfEveryKind", 600, 2,
+     [](TTwinRandom& g, std::int32_t n, double* a, double& tolerance) {
+         for (int i = 0; i < 4; ++i)
+             a[i] = MatrixEntry(g);
+         MostlyReal(g, n, a);
+         tolerance = Tolerance(g);
+     }},
+    // No normalising component at the first pass or a later one: diagonal, triangular, first
+    // column or second row zero, some entries any kind.
+    {"ZerosInPlace", 600, 2,
+     [](TTwinRandom& g, std::int32_t, double* a, double& tolerance) {
+         for (int i = 0; i < 4; ++i)
+             a[i] = g.Chance(20) ? MatrixEntry(g) : g.Value(static_cast<int>(g.Int(-4, 4)), 53);
+         static const int zeros[][2] = {{1, 2}, {2, 2}, {1, 1}, {0, 2}, {2, 3}, {0, 3}};
+         for (const int z : zeros[g.Int(0, 5)])
+             a[z] = g.Sign() * 0.0;
+         tolerance = Tolerance(g);
+     }},
+    // Elements far apart in size: the quotient W[0] / W[1] overflows or underflows to a
+    // subnormal or zero, and the products overflow.
+    {"FarApart", 400, 2,
+     [](TTwinRandom& g, std::int32_t n, double* a, double& tolerance) {
+         for (int i = 0; i < 4; ++i)
+             a[i] = g.Value(static_cast<int>(g.Chance(50) ? g.Int(900, 1023) : g.Int(-1074, -900)),
+                            g.Bits());
+         MostlyReal(g, n, a);
+         tolerance = Tolerance(g);
+     }},
+    // The general path: one, three, four (inline vectors) and five (allocated ones) rows.
+    {"OtherSizes", 100, 0,
+     [](TTwinRandom& g, std::int32_t n, double* a, double& tolerance) {
+         for (int i = 0; i < n * n; ++i)
+             a[i] =
+                 g.Chance(90) ? g.Value(static_cast<int>(g.Int(-3, 3)), g.Bits()) : MatrixEntry(g);
+         MostlyReal(g, n, a);
+         tolerance = g.Chance(90) ? 0 : Tolerance(g);
+     }},
+};
+
+class PowerIterationTwin : public ::testing::TestWithParam<TPowerFamily> {};
+
+TEST_P(PowerIterationTwin, MatchesTheLiteralIteration) {
+    const TPowerFamily& family = GetParam();
+    TTwinRandom g(TestSeed(static_cast<std::uint32_t>(family.Name[0]) * 7919u + family.Cases));
+    static const std::int32_t sizes[] = {1, 3, 4, 5};
+    for (int c = 0; c < TwinCases(family.Cases); ++c) {
+        const std::int32_t n = family.Size != 0 ? family.Size : sizes[g.Int(0, 3)];
+        double elements[25] = {};
+        double tolerance = 0;
+        family.Make(g, n, elements, tolerance);
+        const std::string difference = PowerDifference(n, elements, tolerance);
+        ASSERT_EQ(difference, "") << "case " << c << ", tolerance " << tolerance;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PowerIterationTwin, ::testing::ValuesIn(PowerFamilies),
+                         [](const auto& row) { return std::string(row.param.Name); });

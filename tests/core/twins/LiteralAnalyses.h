@@ -2,19 +2,21 @@
 
 // Both analyses as their steps read: the points copied into 2 x N matrices, the sums and the
 // means, the centred matrices, their transposed copies and products, and for the discriminant
-// axis the between-cloud matrix, the inversion and the product, all through TKVZMatrix, every
-// stored value checked.
+// axis the between-cloud matrix, the inversion and the product, all through the literal matrices
+// (LiteralMatrix.h), every stored value checked.
 
 #include "KVZAnalyses.h"
 #include "KVZFloat.h"
-#include "KVZMatrix.h"
 #include "KVZModel.h"
+#include "LiteralMatrix.h"
 
 #include <cstdint>
 
 namespace LiteralAnalyses {
 
-inline void Copy(const TKVZCloud& cloud, TKVZMatrix& m, std::int32_t first) {
+using TMatrix = LiteralMatrix::TMatrix;
+
+inline void Copy(const TKVZCloud& cloud, TMatrix& m, std::int32_t first) {
     for (std::size_t i = 0; i < cloud.Count(); ++i) {
         m.Data[0][first + static_cast<std::int32_t>(i)] = cloud[i].X;
         m.Data[1][first + static_cast<std::int32_t>(i)] = cloud[i].Y;
@@ -22,7 +24,7 @@ inline void Copy(const TKVZCloud& cloud, TKVZMatrix& m, std::int32_t first) {
 }
 
 // Row sums of the 2 x N matrix, column after column, X before Y.
-inline void Sums(const TKVZMatrix& m, double& sumX, double& sumY) {
+inline void Sums(const TMatrix& m, double& sumX, double& sumY) {
     sumX = sumY = 0;
     for (std::int32_t i = 0; i < m.Cols; ++i) {
         sumX = FloatStore(sumX + static_cast<TExtended>(m.Data[0][i]));
@@ -30,7 +32,7 @@ inline void Sums(const TKVZMatrix& m, double& sumX, double& sumY) {
     }
 }
 
-inline void Centre(TKVZMatrix& m, double meanX, double meanY) {
+inline void Centre(TMatrix& m, double meanX, double meanY) {
     for (std::int32_t i = 0; i < m.Cols; ++i) {
         m.Data[0][i] = FloatStore(static_cast<TExtended>(m.Data[0][i]) - meanX);
         m.Data[1][i] = FloatStore(static_cast<TExtended>(m.Data[1][i]) - meanY);
@@ -38,19 +40,19 @@ inline void Centre(TKVZMatrix& m, double meanX, double meanY) {
 }
 
 // m times its transpose, through a transposed copy.
-inline void Scatter(const TKVZMatrix& m, TKVZMatrix& product) {
-    TKVZMatrix t;
+inline void Scatter(const TMatrix& m, TMatrix& product) {
+    TMatrix t;
     t.Assign(m);
     t.Transpose();
     m.Multiply(t, product);
 }
 
-inline void Normalise(TKVZMatrix& m) {
+inline void Normalise(TMatrix& m) {
     const double s = m.Norm();
     m.Scale(FloatStore(FloatDivide(1, s)));
 }
 
-inline TKVZSegment Segment(double cx, double cy, const TKVZMatrix& V) {
+inline TKVZSegment Segment(double cx, double cy, const TMatrix& V) {
     const TExtended vx = V.Data[0][0];
     const TExtended vy = V.Data[1][0];
     TKVZSegment s;
@@ -65,7 +67,7 @@ inline TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud
     const TExtendedPrecision precision;
     const auto n1 = static_cast<std::int32_t>(cloud1.Count());
     const auto n = static_cast<std::int32_t>(cloud1.Count() + cloud2.Count());
-    TKVZMatrix D(2, n), C, V;
+    TMatrix D(2, n), C, V;
     Copy(cloud1, D, 0);
     Copy(cloud2, D, n1);
     double sumX = 0, sumY = 0;
@@ -84,7 +86,7 @@ inline TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cl
     const TExtendedPrecision precision;
     const auto n1 = static_cast<std::int32_t>(cloud1.Count());
     const auto n2 = static_cast<std::int32_t>(cloud2.Count());
-    TKVZMatrix X1(2, n1), X2(2, n2), S1, S2, W(2, 2), B(2, 2), M, V;
+    TMatrix X1(2, n1), X2(2, n2), S1, S2, W(2, 2), B(2, 2), M, V;
     Copy(cloud1, X1, 0);
     Copy(cloud2, X2, 0);
     double s1x = 0, s1y = 0, s2x = 0, s2y = 0;
