@@ -60,6 +60,8 @@ typedef double TDoubleVector __attribute__((vector_size(16)));
 #elif defined(DEMOBIVISTA_DOUBLE_VECTORS) && defined(__aarch64__)
 #define DEMOBIVISTA_FUSED_ROUTE 1
 #define DEMOBIVISTA_FUSED_TARGET
+#else
+#define DEMOBIVISTA_FUSED_TARGET
 #endif
 
 // Large blocks mapped in huge pages. Not under emscripten: its mmap is an emulation over its own
