@@ -199,19 +199,23 @@ DEMOBIVISTA_PASS bool AddCoordinates(const TKVZCloud& cloud, std::size_t first, 
         if constexpr (Route<R>.GridPoints > 0) {
             constexpr std::size_t Points = Route<R>.GridPoints;
             KVZStoredSums::TGridFloors floors;
+            // After a block off the grids, the next is tried there only where the sums' move
+            // over it keeps them in their binades (young sums cross one every few blocks).
+            bool onGrid = false;
             TDoubleVector step{0, 0};
             for (; last - first >= Points; first += Points) {
                 const TDoubleVector before{sumX, sumY};
-                if (!KVZStoredSums::LikelyOnGrid(before, step) ||
-                    !Counted(KVZRoutes::GridSums, KVZStoredSums::TryRunningSumsOnGrid<4, Points>(
-                                                      &cloud[first], sumX, sumY, floors)))
-                    [[unlikely]] {
+                onGrid =
+                    (onGrid || KVZStoredSums::LikelyOnGrid(before, step)) &&
+                    Counted(KVZRoutes::GridSums, KVZStoredSums::TryRunningSumsOnGrid<4, Points>(
+                                                     &cloud[first], sumX, sumY, floors));
+                if (!onGrid) [[unlikely]] {
                     AddCoordinateBlocks<R>(cloud, first, first + Points, sumX, sumY, range);
                     // The next block's floors from the sums it starts from: a block refused
                     // as its sums crossed a power of two does not refuse the next one too.
                     floors.Sums = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{sumX, sumY});
+                    step = TDoubleVector{sumX, sumY} - before;
                 }
-                step = TDoubleVector{sumX, sumY} - before;
             }
         }
 #endif
@@ -245,24 +249,27 @@ struct TScatter {
             if constexpr (Route<R>.GridPoints > 0) {
                 constexpr std::size_t Points = Route<R>.GridPoints;
                 KVZStoredSums::TGridFloors floors;
+                // As for the sums of coordinates (AddCoordinates).
+                bool onGrid = false;
                 TDoubleVector squaresStep{0, 0}, productsStep{0, 0};
                 for (; last - first >= Points; first += Points) {
                     const TDoubleVector squares{Squares[0], Squares[1]}, products{XY, XY};
                     double xx = Squares[0], yy = Squares[1];
-                    if (KVZStoredSums::LikelyOnGrid(squares, squaresStep) &&
-                        KVZStoredSums::LikelyOnGrid(products, productsStep) &&
-                        Counted(KVZRoutes::GridScatter,
-                                KVZStoredSums::TryScatterOnGrid<Fused<R>, 4, Points>(
-                                    &cloud[first], cx, cy, xx, yy, XY, floors))) [[likely]] {
+                    onGrid = (onGrid || (KVZStoredSums::LikelyOnGrid(squares, squaresStep) &&
+                                         KVZStoredSums::LikelyOnGrid(products, productsStep))) &&
+                             Counted(KVZRoutes::GridScatter,
+                                     KVZStoredSums::TryScatterOnGrid<Fused<R>, 4, Points>(
+                                         &cloud[first], cx, cy, xx, yy, XY, floors));
+                    if (onGrid) [[likely]] {
                         Squares = TDoublePair{xx, yy};
                     } else {
                         AddBlocks<R>(cloud, first, first + Points, cx, cy, mx, my);
                         floors.Squares = KVZStoredSums::Detail::BinadeFloor(
                             TDoubleVector{Squares[0], Squares[1]});
                         floors.Products = KVZStoredSums::Detail::BinadeFloor(TDoubleVector{XY, XY});
+                        squaresStep = TDoubleVector{Squares[0], Squares[1]} - squares;
+                        productsStep = TDoubleVector{XY, XY} - products;
                     }
-                    squaresStep = TDoubleVector{Squares[0], Squares[1]} - squares;
-                    productsStep = TDoubleVector{XY, XY} - products;
                 }
             }
             // Where the sums' blocks saw every point of these blocks within the centrings'

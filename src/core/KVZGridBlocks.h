@@ -207,7 +207,8 @@ struct TGridFloors {
 // next block too: a guess, which spares a grid block that would be refused as its sums cross a
 // power of two. (Whichever block runs, the sums are the same.)
 [[gnu::always_inline]] inline bool LikelyOnGrid(TDoubleVector s, TDoubleVector step) {
-    return Detail::Both(Detail::SameBinade(s + step, s));
+    return Detail::Both(Detail::SameBinade(s + step, s) &
+                        Detail::NormalBinade(Detail::BinadeFloor(s)));
 }
 
 // sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
