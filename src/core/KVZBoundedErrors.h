@@ -105,20 +105,25 @@ struct TBoundedErrors {
             low = high = V{};
             largest = TrustedRange ? known : V{};
         }
-        [[gnu::always_inline]] static void Step(V a, V b, V& sums, TMask&, V& low, V& high,
-                                                V& largest) {
+        // The step's sum and error; its term p = a b, returned, goes to largest after every
+        // chain's step (Track).
+        [[gnu::always_inline]] static V Step(V a, V b, V& sums, TMask&, V& low, V& high, V&) {
             using namespace Detail;
             const V p = a * b, s2 = sums + p, e = p - (s2 - sums);
             high = Largest(high, e);
             if constexpr (Kind != EChain::Mirrored)
                 low = Least(low, e);
             sums = s2;
-            if constexpr (!TrustedRange) {
-                if constexpr (Kind == EChain::Any)
-                    largest = Largest(largest, Magnitude(p));
-                else
-                    largest = Largest(largest, p);
-            }
+            return p;
+        }
+        [[gnu::always_inline]] static void Track(V p, V& largest) {
+            using namespace Detail;
+            if constexpr (TrustedRange)
+                return;
+            else if constexpr (Kind == EChain::Any)
+                largest = Largest(largest, Magnitude(p));
+            else
+                largest = Largest(largest, p);
         }
         [[gnu::always_inline]] static TMask Settled(V first, V sums, TMask, V low, V high,
                                                     V largest) {

@@ -229,12 +229,14 @@ struct TQuadLanes {
     template <class TChecks0, class TChecks1, class M>
     [[gnu::always_inline]] static void Terms(V d, V& sums0, M& tests0, V& low0, V& high0,
                                              V& largest0, V&, M&, V&, V&, V&) {
-        TChecks0::Step(__builtin_shufflevector(d, d, 0, 1, 0, 0),
-                       __builtin_shufflevector(d, d, 0, 1, 1, 1), sums0, tests0, low0, high0,
-                       largest0);
-        TChecks0::Step(__builtin_shufflevector(d, d, 2, 3, 2, 2),
-                       __builtin_shufflevector(d, d, 2, 3, 3, 3), sums0, tests0, low0, high0,
-                       largest0);
+        TChecks0::Track(TChecks0::Step(__builtin_shufflevector(d, d, 0, 1, 0, 0),
+                                       __builtin_shufflevector(d, d, 0, 1, 1, 1), sums0, tests0,
+                                       low0, high0, largest0),
+                        largest0);
+        TChecks0::Track(TChecks0::Step(__builtin_shufflevector(d, d, 2, 3, 2, 2),
+                                       __builtin_shufflevector(d, d, 2, 3, 3, 3), sums0, tests0,
+                                       low0, high0, largest0),
+                        largest0);
     }
 };
 
@@ -261,13 +263,17 @@ struct TPairLanes {
     }
 
     // The scatter's steps of one centred point d: (dx^2, dy^2) on the squares' chain (TChecks0),
-    // (dx dy, -dx dy) on the products' (TChecks1).
+    // (dx dy, -dx dy) on the products' (TChecks1), each chain's terms tracked after both steps:
+    // tracked within each step, GCC's registers took 2 % more instructions in ACP's scatter.
     template <class TChecks0, class TChecks1, class M>
     [[gnu::always_inline]] static void Terms(V d, V& sums0, M& tests0, V& low0, V& high0,
                                              V& largest0, V& sums1, M& tests1, V& low1, V& high1,
                                              V& largest1) {
-        TChecks0::Step(d, d, sums0, tests0, low0, high0, largest0);
-        TChecks1::Step(d, Detail::Across(d) * V{1, -1}, sums1, tests1, low1, high1, largest1);
+        const V squares = TChecks0::Step(d, d, sums0, tests0, low0, high0, largest0);
+        const V products =
+            TChecks1::Step(d, Detail::Across(d) * V{1, -1}, sums1, tests1, low1, high1, largest1);
+        TChecks0::Track(squares, largest0);
+        TChecks1::Track(products, largest1);
     }
 };
 

@@ -65,8 +65,9 @@ struct TFormedErrors {
             low = V{} + std::numeric_limits<double>::infinity();
             largest = V{};
         }
-        [[gnu::always_inline]] static void Step(V a, V b, V& sums, TMask& tests, V& low, V&,
-                                                V& largest) {
+        // The whole step; its term p = a b is returned, and Track has nothing left to do.
+        [[gnu::always_inline]] static V Step(V a, V b, V& sums, TMask& tests, V& low, V&,
+                                             V& largest) {
             using namespace Detail;
             const V p = a * b, s2 = sums + p;
             const V d = FusedMultiplyAdd(a, b, sums - s2);
@@ -74,7 +75,9 @@ struct TFormedErrors {
             largest = Largest(largest, Magnitude(p));
             low = Least(low, Magnitude(s2));
             sums = s2;
+            return p;
         }
+        [[gnu::always_inline]] static void Track(V, V&) {}
         [[gnu::always_inline]] static TMask Settled(V, V, TMask tests, V low, V, V largest) {
             return tests & (largest <= 0x1p-4 * low) & (low >= 0x1p-900);
         }
