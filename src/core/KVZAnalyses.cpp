@@ -120,15 +120,12 @@ DEMOBIVISTA_PASS void AddCoordinateSteps(const TKVZCloud& cloud, std::size_t fir
 }
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
-// A block's sums in the route's lanes: fours on the fused route, pairs on the bounded one, whose
-// blocks gather their points' range, whether they settle or not.
+// A block's sums in the route's lanes and with its checks (TChainOf): fours on the fused route,
+// pairs on the bounded one, whose blocks gather their points' range, whether they settle or not.
 template <ERoute R, int Points>
 DEMOBIVISTA_PASS bool TryCoordinateBlock(const TKVZCloud& cloud, std::size_t first, double& sumX,
-                                         double& sumY, [[maybe_unused]] TPointRange& range) {
-    if constexpr (Fused<R>)
-        return KVZStoredSums::TryRunningSumBlock<Points>(&cloud[first], sumX, sumY);
-    else
-        return KVZStoredSums::TryRunningSumBoundedBlock<Points>(&cloud[first], sumX, sumY, range);
+                                         double& sumY, TPointRange& range) {
+    return KVZStoredSums::TChainOf<R>::template TrySums<Points>(&cloud[first], sumX, sumY, range);
 }
 
 // TrustedRange: the caller knows that every point's centring is exact, and bounds on the terms
@@ -137,12 +134,10 @@ template <ERoute R, int Points, bool TrustedRange = false>
 DEMOBIVISTA_PASS bool TryScatterBlock(const TKVZCloud& cloud, std::size_t first,
                                       const KVZStoredSums::TCentring& cx,
                                       const KVZStoredSums::TCentring& cy, double& xx, double& yy,
-                                      double& xy, [[maybe_unused]] const TTermBounds& known = {}) {
-    if constexpr (Fused<R>)
-        return KVZStoredSums::TryScatterBlock<Points>(&cloud[first], cx, cy, xx, yy, xy);
-    else
-        return KVZStoredSums::TryScatterBoundedBlock<Points, TrustedRange>(&cloud[first], cx, cy,
-                                                                           xx, yy, xy, known);
+                                      double& xy, const TTermBounds& known = {}) {
+    static_assert(!TrustedRange || Route<R>.TrustedRange);
+    return KVZStoredSums::TChainOf<R>::template TryScatter<Points, TrustedRange>(
+        &cloud[first], cx, cy, xx, yy, xy, known);
 }
 #endif
 

@@ -4,14 +4,19 @@
 #include "KVZStoredSteps.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
 // Blocks of steps along the analyses' running sums: each block forms its chains of sums first,
-// one addition of doubles per step, then checks every step without a branch: four lanes at a
-// time on the fused route (TryRunningSumBlock, TryScatterBlock, below), two on the bounded route
-// (KVZBoundedBlocks.h). A block that is not settled in every step is left to the short blocks of
-// two points, then to the steps. Each route's block sizes are those of its row in KVZRoutes.h.
+// one addition of doubles per step, then checks every step without a branch. One kernel for the
+// running sums (TryRunningSumChain) and one for the scatter (TryScatterChain), each taking its
+// lanes (TQuadLanes: two points a vector, four lanes; TPairLanes: one point, two lanes) and its
+// checks of the steps' errors (TFormedErrors, KVZFormedErrors.h: each step's error formed, by a
+// fused multiply-add for a product; TBoundedErrors, KVZBoundedErrors.h: the errors' extremes
+// against a bound at the block's end) as template arguments; TChainOf (KVZStoredSums.h) gives
+// each route's. A block that is not settled in every step is left to the short blocks of two
+// points, then to the steps. Each route's block sizes are those of its row in KVZRoutes.h.
 namespace KVZStoredSums {
 
 inline constexpr int BlockPoints = KVZRoutes::Describe(KVZRoutes::ERoute::Fused).ChainPoints;
@@ -23,18 +28,6 @@ inline constexpr int BoundedBlockPoints =
 inline constexpr int GridPoints = KVZRoutes::Describe(KVZRoutes::ERoute::Fused).GridPoints;
 // The blocks a refused block goes through before its steps.
 inline constexpr int ShortBlockPoints = 2;
-
-// Near's factor K in the fused blocks, whose test fma(d, K, s) == s rounds once, so that it
-// holds only if |d| K <= h: the value then lies at least h (K - 1) / K - R h from the midpoint,
-// more than the 2^-11 h that Near's proof asks (the 64-bit values there are 2^-10 h apart).
-// With d exact (TwoSum), K = 1 + 2^-11 + 2^-20 gives (K - 1) / K > 2^-11; for the scatter, whose
-// R < 2^-14 + 2^-51, K = 1 + 2^-11 + 2^-13 gives (K - 1) / K > 2^-11 + 2^-14 + 2^-51. Each
-// refuses about half as many steps as Near<10>.
-inline constexpr double ExactNearFactor = 1 + 0x1p-11 + 0x1p-20;
-inline constexpr double ScatterNearFactor = 1 + 0x1p-11 + 0x1p-13;
-// Both bounds, with room for the rounding of the doubles that check them (far below 2^-30).
-static_assert((ExactNearFactor - 1) / ExactNearFactor > 0x1p-11 + 0x1p-30);
-static_assert((ScatterNearFactor - 1) / ScatterNearFactor > 0x1p-11 + 0x1p-14 + 0x1p-51 + 0x1p-30);
 
 // The centring of one coordinate on its mean m, x + (-m) in TExtended: exact, and so the same as
 // the sum of doubles, for every x whose magnitude lies within [Low, High]. Let E >= e be the
@@ -87,6 +80,10 @@ template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
     return __builtin_shufflevector(v, v, 1, 0);
 }
 
+// Whether every lane of a mask is set.
+[[gnu::always_inline]] inline bool AllSet(TMaskVector m) {
+    return Both(m);
+}
 [[gnu::always_inline]] inline bool AllSet(TQuadMask m) {
     const TMaskVector half = TMaskVector{m[0], m[1]} & TMaskVector{m[2], m[3]};
     return (half[0] & half[1]) != 0;
@@ -96,6 +93,10 @@ template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
 [[gnu::always_inline]] inline TQuad FusedMultiplyAdd(TQuad a, TQuad b, TQuad c) {
     return TQuad{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1]),
                  __builtin_fma(a[2], b[2], c[2]), __builtin_fma(a[3], b[3], c[3])};
+}
+[[gnu::always_inline]] inline TDoubleVector FusedMultiplyAdd(TDoubleVector a, TDoubleVector b,
+                                                             TDoubleVector c) {
+    return TDoubleVector{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1])};
 }
 
 // The lesser and the greater lane by lane; a NaN in a is passed over (the blocks refuse it by
@@ -123,104 +124,293 @@ template <int Index> [[gnu::always_inline]] inline TDoubleVector Half(TQuad v) {
 #endif
 }
 
+// A pair spread over V's lanes: (a, b, a, b) for a quad.
+template <class V> [[gnu::always_inline]] inline V Spread(TDoubleVector pair) {
+    if constexpr (sizeof(V) == sizeof(TDoubleVector))
+        return pair;
+    else
+        return Join(pair, pair);
+}
+
+// V's lanes folded onto a pair: lanes 0 and 2, 1 and 3 of a quad.
+template <class V> [[gnu::always_inline]] inline TDoubleVector FoldSum(V v) {
+    if constexpr (sizeof(V) == sizeof(TDoubleVector))
+        return v;
+    else
+        return Half<0>(v) + Half<1>(v);
+}
+template <class V> [[gnu::always_inline]] inline TDoubleVector FoldLeast(V v) {
+    if constexpr (sizeof(V) == sizeof(TDoubleVector))
+        return v;
+    else
+        return Least(Half<0>(v), Half<1>(v));
+}
+template <class V> [[gnu::always_inline]] inline TDoubleVector FoldLargest(V v) {
+    if constexpr (sizeof(V) == sizeof(TDoubleVector))
+        return v;
+    else
+        return Largest(Half<0>(v), Half<1>(v));
+}
+
 } // namespace Detail
 
-// sumX and sumY, each followed by RunningSumStored over the next BlockPoints points' X and Y:
-// true, with both sums, when double arithmetic settles every step (TrySum's first tier). The
-// chain of sums runs in a pair, and each two steps are checked in a quad, Near's test fused with
-// ExactNearFactor, as e is exact; |s| >= 2^-900 is checked once, on the least |s| of the block.
-// A NaN or infinite sum fails the test of its own step, as fma(e, K, s) is then NaN.
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryRunningSumBlock(const TPoint* points, double& sumX,
-                                                      double& sumY) {
-    using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double));
-    constexpr double K = ExactNearFactor;
-    TDoubleVector s0{sumX, sumY};
-    TQuadMask settled = ~TQuadMask{};
-    TQuad least = TQuad{} + std::numeric_limits<double>::infinity();
-#pragma GCC unroll 16
-    for (int k = 0; k < Points; k += 2) {
-        const TQuad b = Load<TQuad>(points + k);
-        const TDoubleVector s1 = s0 + Half<0>(b), s2 = s1 + Half<1>(b);
-        // TwoSum lane by lane, from the sums the chain formed.
-        const TQuad a = Join(s0, s1), s = Join(s1, s2), b1 = s - a;
-        const TQuad e = (a - (s - b1)) + (b - b1);
-        settled &= FusedMultiplyAdd(e, TQuad{} + K, s) == s;
-        least = Least(least, Magnitude(s));
-        s0 = s2;
+// Bounds on the squares and on |dx dy| of points centred exactly, for the scatter's blocks that
+// take their points' range on trust (TBoundedErrors).
+struct TTermBounds {
+    TDoubleVector Squares{0, 0};
+    double Products = 0;
+};
+
+// The least and the largest x and y of a cloud's first Count points, lane by lane, which the
+// bounded route's blocks of running sums gather as they go (TBoundedErrors). Where each
+// coordinate keeps one sign and its magnitudes lie within its centring's bounds (TCentring,
+// CentresExactly), the scatter's blocks over those points need not check them again, and the
+// centred values are exact, so that their extremes bound every term (Bounds).
+struct TPointRange {
+    TDoubleVector Lowest = TDoubleVector{} + std::numeric_limits<double>::infinity();
+    TDoubleVector Highest = -Lowest;
+    std::size_t Count = 0;
+
+    bool CentresExactly(const TCentring& x, const TCentring& y) const {
+        using Detail::Largest;
+        // The least |v|: the least v where all are positive, minus the largest where all are
+        // negative, else zero.
+        const TDoubleVector nearest = Largest(Largest(Lowest, -Highest), TDoubleVector{0, 0});
+        const TDoubleVector farthest = Largest(Highest, -Lowest);
+        return Detail::Both((nearest >= TDoubleVector{x.Low, y.Low}) &
+                            (farthest <= TDoubleVector{x.High, y.High}));
     }
-    if (!AllSet(settled & (least >= 0x1p-900)))
+
+    // Where CentresExactly holds: every |d| <= max(highest - m, m - lowest), differences that are
+    // exact (the extremes are points, whose centrings are), and each term rounded is at most
+    // 2^-53 above its exact value; the factors 1 + 2^-50 also cover the bounds' own roundings.
+    TTermBounds Bounds(const TCentring& x, const TCentring& y) const {
+        const TDoubleVector minus{x.Minus, y.Minus};
+        const TDoubleVector d = Detail::Largest(Highest + minus, -(Lowest + minus));
+        return {d * d * (1 + 0x1p-50), d[0] * d[1] * (1 + 0x1p-50)};
+    }
+};
+
+// The kinds of chains a scatter block runs, for the checks that tell them apart: sums of
+// squares (dx^2, dy^2), which only grow; sums of products in a pair (dx dy, -dx dy), whose
+// second lane is the first's negation at every step (rounding to nearest is symmetric), so that
+// the greatest values of its lanes give both signs' extremes; any sums, lane by lane.
+enum class EChain { Squares, Mirrored, Any };
+
+// Four lanes: the running sums' chain runs in a pair, (x, y), and each two points' steps are
+// checked in a quad; the scatter's three chains run side by side in one quad (dx^2, dy^2, dx dy,
+// dx dy), the last two the same, so that each point takes one addition of quads on the chain.
+struct TQuadLanes {
+    using V = Detail::TQuad;
+    static constexpr int PerVector = 2;
+    // Fully unrolled: the sixteen points' loads and steps scheduled together.
+    static constexpr int SumsUnroll = 16, ScatterUnroll = 16;
+    static constexpr int Chains = 1;
+    static constexpr EChain First = EChain::Any, Second = EChain::Any;
+
+    // The running sums' chain from s over the two points in b: the sums before each step and
+    // after it.
+    [[gnu::always_inline]] static void Chain(TDoubleVector& s, V b, V& before, V& after) {
+        using namespace Detail;
+        const TDoubleVector s1 = s + Half<0>(b), s2 = s1 + Half<1>(b);
+        before = Join(s, s1);
+        after = Join(s1, s2);
+        s = s2;
+    }
+
+    // The scatter's sums at the end, of its one chain.
+    [[gnu::always_inline]] static void Store(V sums0, V, double& xx, double& yy, double& xy) {
+        xx = sums0[0];
+        yy = sums0[1];
+        xy = sums0[2];
+    }
+
+    // The scatter's steps of two centred points d, on the one chain (TChecks0).
+    template <class TChecks0, class TChecks1, class M>
+    [[gnu::always_inline]] static void Terms(V d, V& sums0, M& tests0, V& low0, V& high0,
+                                             V& largest0, V&, M&, V&, V&, V&) {
+        TChecks0::Track(TChecks0::Step(__builtin_shufflevector(d, d, 0, 1, 0, 0),
+                                       __builtin_shufflevector(d, d, 0, 1, 1, 1), sums0, tests0,
+                                       low0, high0, largest0),
+                        largest0);
+        TChecks0::Track(TChecks0::Step(__builtin_shufflevector(d, d, 2, 3, 2, 2),
+                                       __builtin_shufflevector(d, d, 2, 3, 3, 3), sums0, tests0,
+                                       low0, high0, largest0),
+                        largest0);
+    }
+};
+
+// Two lanes: a point's two coordinates; the scatter's squares in one pair and its products in
+// another, mirrored.
+struct TPairLanes {
+    using V = TDoubleVector;
+    static constexpr int PerVector = 1;
+    // The running sums four steps a loop: fully unrolled, V8 spilled their loads (10 % slower in
+    // Chromium); the scatter's as the compiler chooses.
+    static constexpr int SumsUnroll = 4, ScatterUnroll = 0;
+    static constexpr int Chains = 2;
+    static constexpr EChain First = EChain::Squares, Second = EChain::Mirrored;
+
+    [[gnu::always_inline]] static void Chain(TDoubleVector& s, V b, V& before, V& after) {
+        before = s;
+        after = s = s + b;
+    }
+
+    [[gnu::always_inline]] static void Store(V sums0, V sums1, double& xx, double& yy, double& xy) {
+        xx = sums0[0];
+        yy = sums0[1];
+        xy = sums1[0];
+    }
+
+    // The scatter's steps of one centred point d: (dx^2, dy^2) on the squares' chain (TChecks0),
+    // (dx dy, -dx dy) on the products' (TChecks1), each chain's terms tracked after both steps:
+    // tracked within each step, GCC's registers took 2 % more instructions in ACP's scatter.
+    template <class TChecks0, class TChecks1, class M>
+    [[gnu::always_inline]] static void Terms(V d, V& sums0, M& tests0, V& low0, V& high0,
+                                             V& largest0, V& sums1, M& tests1, V& low1, V& high1,
+                                             V& largest1) {
+        const V squares = TChecks0::Step(d, d, sums0, tests0, low0, high0, largest0);
+        const V products =
+            TChecks1::Step(d, Detail::Across(d) * V{1, -1}, sums1, tests1, low1, high1, largest1);
+        TChecks0::Track(squares, largest0);
+        TChecks1::Track(products, largest1);
+    }
+};
+
+// What the checks of a chain's steps keep across a block besides its sums, lane by lane, each
+// as TErrors says: its steps' own tests, a low and a high extreme, and a largest value. They are
+// separate locals of the kernels below, passed by reference, not members of a structure, whose
+// vectors GCC left to scalar code in the fused passes (ACP 7 % slower at 1000 points).
+template <class V> using TMaskOf = decltype(V{} < V{});
+
+namespace Detail {
+
+// The running sums' steps over the vector of points at p: the chain from s in a pair, checked
+// in V from the sums before the steps and after them.
+template <class TLanes, class TChecks, class V, class TPoint>
+[[gnu::always_inline]] inline void RunningSumSteps(const TPoint* p, TDoubleVector& s,
+                                                   TMaskOf<V>& tests, V& low, V& high, V& largest) {
+    const V b = Load<V>(p);
+    V before, after;
+    TLanes::Chain(s, b, before, after);
+    TChecks::Step(before, after, b, tests, low, high, largest);
+}
+
+} // namespace Detail
+
+// sumX and sumY, each followed by RunningSumStored over the next Points points' X and Y: true,
+// with both sums, when every step is settled (TErrors::TSums says how each is checked). range
+// gathers the points where TErrors does, whether the block settles or not.
+template <class TLanes, class TErrors, int Points, class TPoint>
+[[gnu::always_inline]] inline bool TryRunningSumChain(const TPoint* points, double& sumX,
+                                                      double& sumY, TPointRange& range) {
+    using namespace Detail;
+    using V = typename TLanes::V;
+    using TChecks = typename TErrors::template TSums<V, Points>;
+    constexpr int Step = TLanes::PerVector;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double) && Points % Step == 0);
+    const TDoubleVector first{sumX, sumY};
+    TDoubleVector s = first;
+    TMaskOf<V> tests;
+    V low, high, largest;
+    TChecks::Start(tests, low, high, largest);
+    // The unrolling's pragma takes no template argument: one loop for each.
+    if constexpr (TLanes::SumsUnroll == 16) {
+#pragma GCC unroll 16
+        for (int k = 0; k < Points; k += Step)
+            RunningSumSteps<TLanes, TChecks>(points + k, s, tests, low, high, largest);
+    } else {
+        static_assert(TLanes::SumsUnroll == 4);
+#pragma GCC unroll 4
+        for (int k = 0; k < Points; k += Step)
+            RunningSumSteps<TLanes, TChecks>(points + k, s, tests, low, high, largest);
+    }
+    if (!TChecks::Settled(first, s, tests, low, high, largest, range))
         return false;
-    sumX = s0[0];
-    sumY = s0[1];
+    sumX = s[0];
+    sumY = s[1];
     return true;
 }
 
 namespace Detail {
 
-// One step of TryScatterBlock: sums + a b, with the step's test of Near and the magnitudes its
-// checks gather. Always inlined, as a quad must not cross a call between code for processors
-// with and without AVX.
-[[gnu::always_inline]] inline void ScatterStep(TQuad a, TQuad b, TQuad& sums, TQuadMask& settled,
-                                               TQuad& largestTerm, TQuad& leastSum) {
-    constexpr double K = ScatterNearFactor;
-    const TQuad p = a * b, s2 = sums + p;
-    const TQuad d = FusedMultiplyAdd(a, b, sums - s2);
-    settled &= FusedMultiplyAdd(d, TQuad{} + K, s2) == s2;
-    largestTerm = Largest(largestTerm, Magnitude(p));
-    leastSum = Least(leastSum, Magnitude(s2));
-    sums = s2;
+// The scatter's steps over the vector of points at p, centred by minus (TLanes::Terms), with
+// their least and largest magnitudes unless TrustedRange.
+template <class TLanes, class TChecks0, class TChecks1, bool TrustedRange, class V, class TPoint>
+[[gnu::always_inline]] inline void ScatterSteps(const TPoint* p, V minus, V& nearest, V& farthest,
+                                                V& sums0, TMaskOf<V>& tests0, V& low0, V& high0,
+                                                V& largest0, V& sums1, TMaskOf<V>& tests1, V& low1,
+                                                V& high1, V& largest1) {
+    const V v = Load<V>(p);
+    if constexpr (!TrustedRange) {
+        const V m = Magnitude(v);
+        nearest = Least(nearest, m);
+        farthest = Largest(farthest, m);
+    }
+    TLanes::template Terms<TChecks0, TChecks1>(v + minus, sums0, tests0, low0, high0, largest0,
+                                               sums1, tests1, low1, high1, largest1);
 }
 
 } // namespace Detail
 
-// The sums of dx^2, dy^2 and dx dy, each followed by the next BlockPoints points centred on
-// their means (SumStored, then SquareSumStored and ProductSumStored), on the fused route: true,
-// with the three sums, when double arithmetic settles every step. The three chains run side by
-// side in one quad (dx^2, dy^2, dx dy, dx dy), the last two the same, so that each point
-// takes one addition of quads on the chain and one quad of checks:
-// - the centring, as TCentring says, on the least and the largest |x| and |y| of the block;
-// - each step with s2 = s + p rounded, p = x y rounded, e = p - (s2 - s) and pe = x y - p:
-//   once |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + x y = s2 + e + pe. As s2 - s is
-//   exact too, one fused multiply-add gives d = x y + (s - s2) = e + pe rounded once. With
-//   h >= 2^-54 |s2|, d leaves out its own rounding, 2^-53 |d| <= 2^-52 h, and the product's
-//   64-bit rounding, 2^-64 |x y| <= 2^-68 (1 + 2^-52) |s2| <= 2^-14 (1 + 2^-52) h:
-//   R < 2^-14 + 2^-51, within ScatterNearFactor's bound. The bound |p| <= 2^-4 |s2| is checked
-//   once, on the largest |p| against the least |s2| of the block, which also gives
-//   |s2| >= 2^-900.
-// A NaN anywhere ends in a NaN sum, whose step fails Near's test.
-template <int Points = BlockPoints, class TPoint>
-[[gnu::always_inline]] inline bool TryScatterBlock(const TPoint* points, const TCentring& x,
+// The sums of dx^2, dy^2 and dx dy, each followed by the next Points points centred on their
+// means (SumStored, then SquareSumStored and ProductSumStored): true, with the three sums, when
+// every step is settled and every centring exact. The centring is exact when every |x| lies
+// within its bounds (TCentring), which the block checks on the least and the largest |x| and
+// |y| of the block, unless the caller knows it (TrustedRange, where known bounds the terms).
+// TErrors::TScatter checks each chain's steps.
+template <class TLanes, class TErrors, int Points, bool TrustedRange = false, class TPoint>
+[[gnu::always_inline]] inline bool TryScatterChain(const TPoint* points, const TCentring& x,
                                                    const TCentring& y, double& xx, double& yy,
-                                                   double& xy) {
+                                                   double& xy, const TTermBounds& known = {}) {
     using namespace Detail;
-    static_assert(sizeof(TPoint) == 2 * sizeof(double) && Points % 2 == 0);
-    const TQuad minus{x.Minus, y.Minus, x.Minus, y.Minus};
-    TQuad q{xx, yy, xy, xy};
-    TQuad leastPoint = TQuad{} + std::numeric_limits<double>::infinity(), largestPoint{};
-    TQuad leastSum = leastPoint, largestTerm{};
-    TQuadMask settled = ~TQuadMask{};
-#pragma GCC unroll 16
-    for (int k = 0; k < Points; k += 2) {
-        const TQuad v = Load<TQuad>(points + k), m = Magnitude(v);
-        leastPoint = Least(leastPoint, m);
-        largestPoint = Largest(largestPoint, m);
-        const TQuad d = v + minus;
-        ScatterStep(__builtin_shufflevector(d, d, 0, 1, 0, 0),
-                    __builtin_shufflevector(d, d, 0, 1, 1, 1), q, settled, largestTerm, leastSum);
-        ScatterStep(__builtin_shufflevector(d, d, 2, 3, 2, 2),
-                    __builtin_shufflevector(d, d, 2, 3, 3, 3), q, settled, largestTerm, leastSum);
+    using V = typename TLanes::V;
+    constexpr int Step = TLanes::PerVector;
+    static_assert(sizeof(TPoint) == 2 * sizeof(double) && Points % Step == 0);
+    using TChecks0 = typename TErrors::template TScatter<V, TLanes::First, Points, TrustedRange>;
+    using TChecks1 = typename TErrors::template TScatter<V, TLanes::Second, Points, TrustedRange>;
+    // The chains' first sums, and the bounds on their terms that the caller may know. (Set here:
+    // taken from a function of the lanes, they left the fused passes' multiply-adds to scalar
+    // code.)
+    V first0, first1{}, known0, known1{};
+    if constexpr (TLanes::Chains == 1) {
+        first0 = V{xx, yy, xy, xy};
+        known0 = V{known.Squares[0], known.Squares[1], known.Products, known.Products};
+    } else {
+        first0 = V{xx, yy};
+        first1 = V{xy, -xy};
+        known0 = known.Squares;
+        known1 = V{} + known.Products;
     }
-    const TQuad low{x.Low, y.Low, x.Low, y.Low}, high{x.High, y.High, x.High, y.High};
-    // Each bound is needed: BlockGuards.CentringsBelowTheirLowerBound fails without the first.
-    settled &= (leastPoint >= low) & (largestPoint <= high) & (largestTerm <= 0x1p-4 * leastSum) &
-               (leastSum >= 0x1p-900);
+    V sums0 = first0, sums1 = first1, low0, high0, largest0, low1, high1, largest1;
+    TMaskOf<V> tests0, tests1;
+    TChecks0::Start(tests0, low0, high0, largest0, known0);
+    TChecks1::Start(tests1, low1, high1, largest1, known1);
+    const V minus = Spread<V>(TDoubleVector{x.Minus, y.Minus});
+    V nearest = V{} + std::numeric_limits<double>::max(), farthest{};
+    if constexpr (TLanes::ScatterUnroll == 16) {
+#pragma GCC unroll 16
+        for (int k = 0; k < Points; k += Step)
+            ScatterSteps<TLanes, TChecks0, TChecks1, TrustedRange>(
+                points + k, minus, nearest, farthest, sums0, tests0, low0, high0, largest0, sums1,
+                tests1, low1, high1, largest1);
+    } else {
+        static_assert(TLanes::ScatterUnroll == 0);
+        for (int k = 0; k < Points; k += Step)
+            ScatterSteps<TLanes, TChecks0, TChecks1, TrustedRange>(
+                points + k, minus, nearest, farthest, sums0, tests0, low0, high0, largest0, sums1,
+                tests1, low1, high1, largest1);
+    }
+    const V low = Spread<V>(TDoubleVector{x.Low, y.Low});
+    const V high = Spread<V>(TDoubleVector{x.High, y.High});
+    // Both bounds are needed: BlockGuards.CentringsBelowTheirLowerBound fails without the first.
+    TMaskOf<V> settled = (nearest >= low) & (farthest <= high);
+    settled &= TChecks0::Settled(first0, sums0, tests0, low0, high0, largest0);
+    if constexpr (TLanes::Chains == 2)
+        settled &= TChecks1::Settled(first1, sums1, tests1, low1, high1, largest1);
     if (!AllSet(settled))
         return false;
-    xx = q[0];
-    yy = q[1];
-    xy = q[2];
+    TLanes::Store(sums0, sums1, xx, yy, xy);
     return true;
 }
 

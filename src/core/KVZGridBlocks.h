@@ -67,34 +67,6 @@ inline constexpr std::int64_t SignAndExponent = ~((std::int64_t{1} << 52) - 1);
     return ((BitCast<TMaskVector>(a) ^ BitCast<TMaskVector>(b)) & SignAndExponent) == 0;
 }
 
-// A pair spread over V's lanes: (a, b, a, b) for a quad.
-template <class V> [[gnu::always_inline]] inline V Spread(TDoubleVector pair) {
-    if constexpr (sizeof(V) == sizeof(TDoubleVector))
-        return pair;
-    else
-        return Join(pair, pair);
-}
-
-// V's lanes folded onto a pair: lanes 0 and 2, 1 and 3 of a quad.
-template <class V> [[gnu::always_inline]] inline TDoubleVector FoldSum(V v) {
-    if constexpr (sizeof(V) == sizeof(TDoubleVector))
-        return v;
-    else
-        return Half<0>(v) + Half<1>(v);
-}
-template <class V> [[gnu::always_inline]] inline TDoubleVector FoldLeast(V v) {
-    if constexpr (sizeof(V) == sizeof(TDoubleVector))
-        return v;
-    else
-        return Least(Half<0>(v), Half<1>(v));
-}
-template <class V> [[gnu::always_inline]] inline TDoubleVector FoldLargest(V v) {
-    if constexpr (sizeof(V) == sizeof(TDoubleVector))
-        return v;
-    else
-        return Largest(Half<0>(v), Half<1>(v));
-}
-
 // The first coordinates of two vectors of points, and their second ones, in the same order.
 template <class V> [[gnu::always_inline]] inline V Firsts(V a, V b) {
     if constexpr (sizeof(V) == sizeof(TDoubleVector))
@@ -107,11 +79,6 @@ template <class V> [[gnu::always_inline]] inline V Seconds(V a, V b) {
         return __builtin_shufflevector(a, b, 1, 3);
     else
         return __builtin_shufflevector(a, b, 1, 5, 3, 7);
-}
-
-[[gnu::always_inline]] inline TDoubleVector FusedMultiplyAdd(TDoubleVector a, TDoubleVector b,
-                                                             TDoubleVector c) {
-    return TDoubleVector{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1])};
 }
 
 // How far a term may lie from its multiple of u, in units u. A sum: the 64-bit rounding

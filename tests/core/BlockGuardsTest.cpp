@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 namespace {
@@ -53,10 +54,10 @@ std::string BlocksDifference(const TPoint* points, const TSums& start, double mx
     using Detail::TQuad;
     const TCentring cx(mx), cy(my);
     std::string difference;
-    const auto check = [&](const char* block, int count, bool sums, bool scatter,
-                           const TSums& got) {
+    const auto check = [&](const char* block, int count, bool sums, bool scatter, const TSums& got,
+                           int& tally) {
         const TSums expected = Literal(points, count, start, mx, my);
-        settled += sums + scatter;
+        tally += sums + scatter;
         if (sums && !(Same(got.X, expected.X) && Same(got.Y, expected.Y)))
             difference += std::string(block) + ": other running sums; ";
         if (scatter &&
@@ -75,18 +76,34 @@ std::string BlocksDifference(const TPoint* points, const TSums& start, double mx
                                          points, cx, cy, got.XX, got.YY, got.XY, floors)
                                    : TryScatterOnGrid<false, Lanes, GridPoints>(
                                          points, cx, cy, got.XX, got.YY, got.XY, floors);
-        check(block, GridPoints, sums, scatter, got);
+        check(block, GridPoints, sums, scatter, got, settled);
     };
     grid("fused grid", TQuad{}, true);
     grid("grid in pairs", TDoubleVector{}, false);
-    TSums got = start;
-    bool sums = TryRunningSumBlock<BlockPoints>(points, got.X, got.Y);
-    bool scatter = TryScatterBlock<BlockPoints>(points, cx, cy, got.XX, got.YY, got.XY);
-    check("fused chain", BlockPoints, sums, scatter, got);
-    got = start;
-    sums = TryRunningSumBoundedBlock<BoundedBlockPoints>(points, got.X, got.Y);
-    scatter = TryScatterBoundedBlock<BoundedBlockPoints>(points, cx, cy, got.XX, got.YY, got.XY);
-    check("bounded chain", BoundedBlockPoints, sums, scatter, got);
+    // Each route's chain blocks, and the kernel's other pairings of lanes and checks, which no
+    // route takes (not counted in settled).
+    const auto chain = [&](const char* block, auto lanes, auto errors, auto count, bool counted) {
+        using TLanes = decltype(lanes);
+        using TErrors = decltype(errors);
+        constexpr int Points = decltype(count)::value;
+        TSums got = start;
+        TPointRange range;
+        const bool sums = TryRunningSumChain<TLanes, TErrors, Points>(points, got.X, got.Y, range);
+        const bool scatter =
+            TryScatterChain<TLanes, TErrors, Points>(points, cx, cy, got.XX, got.YY, got.XY);
+        int unused = 0;
+        check(block, Points, sums, scatter, got, counted ? settled : unused);
+    };
+    using TFused = TChainOf<KVZRoutes::ERoute::Fused>;
+    using TBounded = TChainOf<KVZRoutes::ERoute::Bounded>;
+    chain("fused chain", TFused::TLanes{}, TFused::TErrors{},
+          std::integral_constant<int, TFused::Points>{}, true);
+    chain("bounded chain", TBounded::TLanes{}, TBounded::TErrors{},
+          std::integral_constant<int, TBounded::Points>{}, true);
+    chain("formed checks in pairs", TPairLanes{}, TFormedErrors{},
+          std::integral_constant<int, BlockPoints>{}, false);
+    chain("bounded checks in quads", TQuadLanes{}, TBoundedErrors{},
+          std::integral_constant<int, BoundedBlockPoints>{}, false);
     return difference;
 }
 

@@ -18,6 +18,10 @@ namespace {
 
 using KVZStoredSums::ProductSumInExtended;
 using KVZStoredSums::SumInExtended;
+#ifdef DEMOBIVISTA_DOUBLE_VECTORS
+using TFusedChain = KVZStoredSums::TChainOf<KVZRoutes::ERoute::Fused>;
+using TBoundedChain = KVZStoredSums::TChainOf<KVZRoutes::ERoute::Bounded>;
+#endif
 
 bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b);
@@ -274,8 +278,8 @@ TEST(StoredSumsBounds, EachThresholdHoldsOnBothSides) {
         const TSums expected = Steps(points, BlockPoints, start, mx, my);
         TSums got = start;
         const KVZStoredSums::TCentring cx(mx), cy(my);
-        settled = KVZStoredSums::TryRunningSumBlock(points, got.X, got.Y) &&
-                  KVZStoredSums::TryScatterBlock(points, cx, cy, got.XX, got.YY, got.XY);
+        settled = TFusedChain::TrySums(points, got.X, got.Y) &&
+                  TFusedChain::TryScatter(points, cx, cy, got.XX, got.YY, got.XY);
         const auto same = [&](const TSums& t) {
             return SameBits(t.X, expected.X) && SameBits(t.Y, expected.Y) &&
                    SameBits(t.XX, expected.XX) && SameBits(t.YY, expected.YY) &&
@@ -410,14 +414,12 @@ TEST(StoredSumsBounds, BlocksGiveTheSteps) {
         const KVZStoredSums::TCentring cx(mx), cy(my);
         for (const bool fused : {false, true}) {
             TSums got = start;
-            const bool done =
-                fused
-                    ? KVZStoredSums::TryRunningSumBlock<BlockPoints>(points, got.X, got.Y) &&
-                          KVZStoredSums::TryScatterBlock<BlockPoints>(points, cx, cy, got.XX,
-                                                                      got.YY, got.XY)
-                    : KVZStoredSums::TryRunningSumBoundedBlock<BlockPoints>(points, got.X, got.Y) &&
-                          KVZStoredSums::TryScatterBoundedBlock<BlockPoints>(points, cx, cy, got.XX,
-                                                                             got.YY, got.XY);
+            const bool done = fused ? TFusedChain::TrySums<BlockPoints>(points, got.X, got.Y) &&
+                                          TFusedChain::TryScatter<BlockPoints>(
+                                              points, cx, cy, got.XX, got.YY, got.XY)
+                                    : TBoundedChain::TrySums<BlockPoints>(points, got.X, got.Y) &&
+                                          TBoundedChain::TryScatter<BlockPoints>(
+                                              points, cx, cy, got.XX, got.YY, got.XY);
             settled[fused] += done;
             if (done) {
                 ASSERT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y) &&
@@ -484,8 +486,7 @@ TEST(StoredSumsBounds, BoundedBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite)
         const TSums start{c.StartX, 0x1p40, 0x1p40, 0x1p40, 0x1p40};
         const TSums expected = Steps(points, BlockPoints, start, c.Mean, 1);
         TSums got = start;
-        const bool sums =
-            KVZStoredSums::TryRunningSumBoundedBlock<BlockPoints>(points, got.X, got.Y);
+        const bool sums = TBoundedChain::TrySums<BlockPoints>(points, got.X, got.Y);
         EXPECT_EQ(sums, c.Settles);
         if (sums) {
             EXPECT_TRUE(SameBits(got.X, expected.X) && SameBits(got.Y, expected.Y));
@@ -493,11 +494,11 @@ TEST(StoredSumsBounds, BoundedBlocksCheckTheirLeastSumsAndRefuseWhatIsNotFinite)
         if (std::isfinite(c.FirstX[0]))
             continue;
         const KVZStoredSums::TCentring cx(c.Mean), cy(1);
-        EXPECT_FALSE(KVZStoredSums::TryScatterBoundedBlock<BlockPoints>(points, cx, cy, got.XX,
-                                                                        got.YY, got.XY));
+        EXPECT_FALSE(
+            TBoundedChain::TryScatter<BlockPoints>(points, cx, cy, got.XX, got.YY, got.XY));
         points[0] = {1, c.FirstX[0]};
-        EXPECT_FALSE(KVZStoredSums::TryScatterBoundedBlock<BlockPoints>(points, cy, cx, got.XX,
-                                                                        got.YY, got.XY));
+        EXPECT_FALSE(
+            TBoundedChain::TryScatter<BlockPoints>(points, cy, cx, got.XX, got.YY, got.XY));
     }
 }
 
@@ -516,9 +517,9 @@ TEST(StoredSumsBounds, BoundedBlocksGatherTheirPointsRange) {
     first[5] = {90, -70};
     TSums sums{1e9, -1e9, 0, 0, 0};
     KVZStoredSums::TPointRange range;
-    ASSERT_TRUE(KVZStoredSums::TryRunningSumBoundedBlock<Points>(first, sums.X, sums.Y, range));
+    ASSERT_TRUE(TBoundedChain::TrySums<Points>(first, sums.X, sums.Y, range));
     sums.X = 0; // the next block refused, its points gathered all the same
-    EXPECT_FALSE(KVZStoredSums::TryRunningSumBoundedBlock<Points>(second, sums.X, sums.Y, range));
+    EXPECT_FALSE(TBoundedChain::TrySums<Points>(second, sums.X, sums.Y, range));
     EXPECT_EQ(range.Count, 2u * Points);
     EXPECT_TRUE(SameBits(range.Lowest[0], 90) && SameBits(range.Highest[0], 300));
     EXPECT_TRUE(SameBits(range.Lowest[1], -70) && SameBits(range.Highest[1], -20));
@@ -542,14 +543,14 @@ TEST(StoredSumsBounds, BoundedBlocksGatherTheirPointsRange) {
     for (int k = 0; k < Points; ++k)
         block[k] = {150.0 + k % 3, -45.0 + k % 2};
     TSums checked{0, 0, 1e6, 1e6, 1e6}, trusted = checked, refused = checked;
-    ASSERT_TRUE(KVZStoredSums::TryScatterBoundedBlock<Points>(block, mx, my, checked.XX, checked.YY,
-                                                              checked.XY));
+    ASSERT_TRUE(
+        TBoundedChain::TryScatter<Points>(block, mx, my, checked.XX, checked.YY, checked.XY));
     const auto trust = [&](TSums& got, double xx, double yy, double xy) {
         KVZStoredSums::TTermBounds known;
         known.Squares = TDoubleVector{xx, yy};
         known.Products = xy;
-        return KVZStoredSums::TryScatterBoundedBlock<Points, true>(block, mx, my, got.XX, got.YY,
-                                                                   got.XY, known);
+        return TBoundedChain::TryScatter<Points, true>(block, mx, my, got.XX, got.YY, got.XY,
+                                                       known);
     };
     EXPECT_TRUE(trust(trusted, 4, 1, 2));
     EXPECT_TRUE(SameBits(trusted.XX, checked.XX) && SameBits(trusted.YY, checked.YY) &&
@@ -558,7 +559,7 @@ TEST(StoredSumsBounds, BoundedBlocksGatherTheirPointsRange) {
     EXPECT_FALSE(trust(refused, 4, 1, 1e5));
     // A point not finite empties it.
     second[7].Y = std::numeric_limits<double>::infinity();
-    KVZStoredSums::TryRunningSumBoundedBlock<Points>(second, sums.X, sums.Y, range);
+    TBoundedChain::TrySums<Points>(second, sums.X, sums.Y, range);
     EXPECT_EQ(range.Count, 0u);
 }
 
@@ -595,9 +596,8 @@ TEST(StoredSumsBounds, BlocksAllowForTheProductsErrors) {
             for (const bool fused : {false, true}) {
                 TSums got = first;
                 const bool done =
-                    fused ? KVZStoredSums::TryScatterBlock(points, c, c, got.XX, got.YY, got.XY)
-                          : KVZStoredSums::TryScatterBoundedBlock(points, c, c, got.XX, got.YY,
-                                                                  got.XY);
+                    fused ? TFusedChain::TryScatter(points, c, c, got.XX, got.YY, got.XY)
+                          : TBoundedChain::TryScatter(points, c, c, got.XX, got.YY, got.XY);
                 if (done) {
                     ASSERT_TRUE(SameBits(got.XX, expected.XX) && SameBits(got.YY, expected.YY) &&
                                 SameBits(got.XY, expected.XY))

@@ -62,13 +62,16 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
                                    : TryScatterOnGrid<false, 2, GridPoints>(points, cx, cy, got[2],
                                                                             got[3], got[4], floors);
         double chained[5] = {start[0], start[1], start[2], start[3], start[4]};
-        const bool chainSums =
-            fused ? TryRunningSumBlock<GridPoints>(points, chained[0], chained[1])
-                  : TryRunningSumBoundedBlock<GridPoints>(points, chained[0], chained[1]);
+        using TFused = TChainOf<KVZRoutes::ERoute::Fused>;
+        using TBounded = TChainOf<KVZRoutes::ERoute::Bounded>;
+        const bool chainSums = fused
+                                   ? TFused::TrySums<GridPoints>(points, chained[0], chained[1])
+                                   : TBounded::TrySums<GridPoints>(points, chained[0], chained[1]);
         const bool chainScatter =
-            fused ? TryScatterBlock<GridPoints>(points, cx, cy, chained[2], chained[3], chained[4])
-                  : TryScatterBoundedBlock<GridPoints>(points, cx, cy, chained[2], chained[3],
-                                                       chained[4]);
+            fused
+                ? TFused::TryScatter<GridPoints>(points, cx, cy, chained[2], chained[3], chained[4])
+                : TBounded::TryScatter<GridPoints>(points, cx, cy, chained[2], chained[3],
+                                                   chained[4]);
         for (int i = 0; i < 5; ++i) {
             const char* wrong = nullptr;
             if ((i < 2 ? sums : scatter) && !Same(got[i], expected[i]))
@@ -91,7 +94,8 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
     // is not finite, which leaves the sums so.
     double sums[2] = {start[0], start[1]};
     TPointRange range;
-    TryRunningSumBoundedBlock<GridPoints>(points, sums[0], sums[1], range);
+    using TBounded = TChainOf<KVZRoutes::ERoute::Bounded>;
+    TBounded::TrySums<GridPoints>(points, sums[0], sums[1], range);
     if (range.Count == 0) // a point or a sum not finite
         return "";
     bool within = true, centres = true;
@@ -111,8 +115,8 @@ inline std::string GridBlocksDifference(const GridBlocksDifferenceDetail::TPoint
     if (range.CentresExactly(cx, cy) != centres)
         return "the range's test differs from its extremes'";
     double trusted[3] = {start[2], start[3], start[4]};
-    if (centres && TryScatterBoundedBlock<GridPoints, true>(points, cx, cy, trusted[0], trusted[1],
-                                                            trusted[2], range.Bounds(cx, cy))) {
+    if (centres && TBounded::TryScatter<GridPoints, true>(points, cx, cy, trusted[0], trusted[1],
+                                                          trusted[2], range.Bounds(cx, cy))) {
         for (int i = 0; i < 3; ++i)
             if (!Same(trusted[i], expected[2 + i]))
                 return "the scatter block taking the centrings on trust gives other bits";
