@@ -12,13 +12,14 @@ namespace KVZStoredSums {
 // only if |d| K <= h: the value then lies at least h (K - 1) / K - R h from the midpoint, more
 // than the 2^-11 h that Near's proof asks (the 64-bit values there are 2^-10 h apart). With d
 // exact (TwoSum), K = 1 + 2^-11 + 2^-20 gives (K - 1) / K > 2^-11; for the scatter, whose
-// R < 2^-14 + 2^-51, K = 1 + 2^-11 + 2^-13 gives (K - 1) / K > 2^-11 + 2^-14 + 2^-51. Each
-// refuses about half as many steps as Near<10>.
+// R < 2^-12 + 2^-51, K = 1 + 2^-11 + 2^-12 + 2^-13 gives (K - 1) / K > 2^-11 + 2^-12 + 2^-51.
+// (With terms up to 2^-2 of their sums rather than 2^-4, the scatter's blocks refuse about half
+// as many young sums, for one step in 2^11.5 refused rather than 2^12.)
 inline constexpr double ExactNearFactor = 1 + 0x1p-11 + 0x1p-20;
-inline constexpr double ScatterNearFactor = 1 + 0x1p-11 + 0x1p-13;
+inline constexpr double ScatterNearFactor = 1 + 0x1p-11 + 0x1p-12 + 0x1p-13;
 // Both bounds, with room for the rounding of the doubles that check them (far below 2^-30).
 static_assert((ExactNearFactor - 1) / ExactNearFactor > 0x1p-11 + 0x1p-30);
-static_assert((ScatterNearFactor - 1) / ScatterNearFactor > 0x1p-11 + 0x1p-14 + 0x1p-51 + 0x1p-30);
+static_assert((ScatterNearFactor - 1) / ScatterNearFactor > 0x1p-11 + 0x1p-12 + 0x1p-51 + 0x1p-30);
 
 #ifdef DEMOBIVISTA_DOUBLE_VECTORS
 struct TFormedErrors {
@@ -49,11 +50,11 @@ struct TFormedErrors {
 
     // A scatter chain's steps, sums + a b lane by lane, whatever the chain (TryScatterChain):
     // with s2 = s + p rounded, p = a b rounded, e = p - (s2 - s) and pe = a b - p: once
-    // |p| <= 2^-4 |s2|, |s| > |p| and e is exact, so s + a b = s2 + e + pe. As s2 - s is exact
-    // too, one fused multiply-add gives d = a b + (s - s2) = e + pe rounded once. With
-    // h >= 2^-54 |s2|, d leaves out its own rounding, 2^-53 |d| <= 2^-52 h, and the product's
-    // 64-bit rounding, 2^-64 |a b| <= 2^-68 (1 + 2^-52) |s2| <= 2^-14 (1 + 2^-52) h:
-    // R < 2^-14 + 2^-51, within ScatterNearFactor's bound (tests). The bound |p| <= 2^-4 |s2| is
+    // |p| <= 2^-2 |s2|, |s| >= (3/4 - 2^-53) |s2| > |p| and e is exact, so s + a b = s2 + e + pe.
+    // As s2 - s is exact too, one fused multiply-add gives d = a b + (s - s2) = e + pe rounded
+    // once. With h >= 2^-54 |s2|, d leaves out its own rounding, 2^-53 |d| <= 2^-52 h, and the
+    // product's 64-bit rounding, 2^-64 |a b| <= 2^-66 (1 + 2^-52) |s2| <= 2^-12 (1 + 2^-52) h:
+    // R < 2^-12 + 2^-51, within ScatterNearFactor's bound (tests). The bound |p| <= 2^-2 |s2| is
     // checked once, on the largest |p| against the least |s2| of the block (low), which also
     // gives |s2| >= 2^-900. A NaN anywhere ends in a NaN sum, whose step fails Near's test. The
     // terms are checked whatever the caller knows of them.
@@ -79,7 +80,7 @@ struct TFormedErrors {
         }
         [[gnu::always_inline]] static void Track(V, V&) {}
         [[gnu::always_inline]] static TMask Settled(V, V, TMask tests, V low, V, V largest) {
-            return tests & (largest <= 0x1p-4 * low) & (low >= 0x1p-900);
+            return tests & (largest <= 0x1p-2 * low) & (low >= 0x1p-900);
         }
     };
 };
