@@ -10,17 +10,18 @@
 // where the processor has fused multiply-adds, else the build's route without them (Unfused),
 // and the tests run every route the build can run (Runnable).
 //
-// | route    | lanes | grid blocks | chain blocks | product's error | trusted range | taken by | |
-// -------- | ----- | ----------- | ------------ | --------------- | ------------- |
-// --------------------------- | | Fused    | 4     | 64 points   | 16 points    | formed (FMA)    |
-// no            | x86-64 Linux with AVX2 and  | |          |       |             |              |
-// |               | FMA (at run time), aarch64  | | Bounded  | 2     | none        | 32 points    |
-// bounded         | yes           | WebAssembly with SIMD;      | |          |       | | | | |
-// -DDEMOBIVISTA_BOUNDED_BLOCKS| | Vectors  | 2     | none        | none         | Dekker's        |
-// no            | x86-64 without FMA, Windows | | Scalar   | 1     | none        | none         |
-// Dekker's        | no            | WebAssembly without SIMD    | | Extended | 1     | none | none
-// | none: 80 bits   | no            | FLT_EVAL_METHOD != 0        | |          |       | | | | |
-// (-mfpmath=387, i386)        |
+// clang-format off
+// | route    | lanes | grid blocks | chain blocks | product's error | trusted range | taken by                      |
+// | -------- | ----- | ----------- | ------------ | --------------- | ------------- | ----------------------------- |
+// | Fused    | 4     | 64 points   | 16 points    | formed (FMA)    | no            | x86-64 Linux with AVX2 and    |
+// |          |       |             |              |                 |               | FMA (at run time), aarch64    |
+// | Bounded  | 2     | none        | 32 points    | bounded         | yes           | WebAssembly with SIMD;        |
+// |          |       |             |              |                 |               | -DDEMOBIVISTA_BOUNDED_BLOCKS  |
+// | Vectors  | 2     | none        | none         | Dekker's        | no            | x86-64 without FMA, Windows   |
+// | Scalar   | 1     | none        | none         | Dekker's        | no            | WebAssembly without SIMD      |
+// | Extended | 1     | none        | none         | none: 80 bits   | no            | FLT_EVAL_METHOD != 0          |
+// |          |       |             |              |                 |               | (-mfpmath=387, i386)          |
+// clang-format on
 //
 // Lanes: the vectors the steps run in (four: the scatter's three sums side by side; two: a
 // point's two coordinates, or one sum of each cloud). A block that does not settle goes two
