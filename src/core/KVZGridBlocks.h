@@ -97,11 +97,20 @@ static_assert(FusedErrorShare > 0x1p-64 * (1 + 0x1p-52) &&
               ErrorShare > 0x1p-53 + 0x1p-64 * (1 + 0x1p-52));
 static_assert(TermOffset * (1 + 0x1p-52) + 0x1p-50 + 0x1p-12 < 0.5);
 
+// The grid blocks' code for processors with fused multiply-adds where the fused route runs
+// (KVZPlatform.h); none under clang (the fuzz targets' compiler), which refuses the calls of
+// such code to the vectors' helpers, built for any processor.
+#if defined(__clang__)
+#define DEMOBIVISTA_GRID_TARGET
+#else
+#define DEMOBIVISTA_GRID_TARGET DEMOBIVISTA_FUSED_TARGET
+#endif
+
 // a b + c rounded once, lane by lane: on x86-64 one instruction, which GCC does not form from
 // the lanes' fused multiply-adds where they come from shuffled lanes.
 template <class V>
-[[gnu::always_inline]] DEMOBIVISTA_FUSED_TARGET inline V LaneFusedMultiplyAdd(V a, V b, V c) {
-#ifdef DEMOBIVISTA_FUSED_TARGET_X86
+[[gnu::always_inline]] DEMOBIVISTA_GRID_TARGET inline V LaneFusedMultiplyAdd(V a, V b, V c) {
+#if defined(DEMOBIVISTA_FUSED_TARGET_X86) && !defined(__clang__)
     if constexpr (sizeof(V) == sizeof(TQuad))
         return __builtin_ia32_vfmaddpd256(a, b, c);
     else
@@ -114,8 +123,8 @@ template <class V>
 // One term of a block: r, the multiple of u nearest x y, added to its total, and |t - r| to
 // the largest such offset.
 template <bool Fused, class V>
-[[gnu::always_inline]] DEMOBIVISTA_FUSED_TARGET inline void GridTerm(V x, V y, V c, V& total,
-                                                                     V& offset) {
+[[gnu::always_inline]] DEMOBIVISTA_GRID_TARGET inline void GridTerm(V x, V y, V c, V& total,
+                                                                    V& offset) {
     const V p = x * y, r = (p + c) - c;
     V d;
     if constexpr (Fused)
@@ -164,7 +173,7 @@ SquaresKeepTheirBinade(TDoubleVector s, TDoubleVector u, TDoubleVector floor, do
 // checks them against its own sums.
 // A grid block in a function of its own, in code for processors with fused multiply-adds where
 // the fused route runs (KVZPlatform.h), whose instructions GCC then forms.
-#define DEMOBIVISTA_GRID_BLOCK [[gnu::noinline]] DEMOBIVISTA_FUSED_TARGET inline
+#define DEMOBIVISTA_GRID_BLOCK [[gnu::noinline]] DEMOBIVISTA_GRID_TARGET inline
 
 struct TGridFloors {
     TDoubleVector Sums{0, 0}, Squares{0, 0}, Products{0, 0};
