@@ -483,6 +483,14 @@ DEMOBIVISTA_PASS void DiscriminantPasses(const TKVZCloud& cloud1, const TKVZClou
     r.Scatter2.Add<R>(cloud2, common, cloud2.Count(), r.M2x, r.M2y, range2);
 }
 
+// A cloud's sums as the analyses return them, and its scatter back from them.
+TKVZPassSums PassSums(double sx, double sy, double mx, double my, const TScatter& s) {
+    return TKVZPassSums{sx, sy, mx, my, s.Squares[0], s.Squares[1], s.XY};
+}
+TScatter ScatterOf(const TKVZPassSums& s) {
+    return TScatter{{s.XX, s.YY}, s.XY};
+}
+
 // Each route's passes in a function of their own, the fused one in code for processors with FMA
 // (DEMOBIVISTA_FUSED_TARGET); the analyses call the one chosen (AnalysesRoute).
 template <ERoute R>
@@ -589,23 +597,31 @@ bool SetAnalysesUseFma(bool use) {
     return SetAnalysesRoute(use ? ERoute::Fused : KVZRoutes::Unfused) == ERoute::Fused;
 }
 
-TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+TKVZSegment PrincipalAxisOfSums(const TKVZPassSums& pooled) {
     const TExtendedPrecision precision;
-    MatrixColumns(cloud1.Count());
-    const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
-    double meanX = 0, meanY = 0;
-    TScatter scatter;
-    OnRoute(AnalysesRoute(), [&](auto r) {
-        PrincipalPassesOn<decltype(r)::value>(cloud1, cloud2, n, meanX, meanY, scatter);
-    });
-
     TKVZMatrix C, V;
-    scatter.StoreInto(C);
+    ScatterOf(pooled).StoreInto(C);
     Normalise(C);
 
     double eigenvalue = 0;
     C.PowerIteration(eigenvalue, V, 0); // whatever it converged to is drawn
-    return SegmentAlong(meanX, meanY, V);
+    return SegmentAlong(pooled.MeanX, pooled.MeanY, V);
+}
+
+TKVZSegment PrincipalAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    const TExtendedPrecision precision;
+    MatrixColumns(cloud1.Count());
+    const std::int32_t n = MatrixColumns(cloud1.Count() + cloud2.Count());
+    TKVZPassSums pooled;
+    TScatter scatter;
+    OnRoute(AnalysesRoute(), [&](auto r) {
+        PrincipalPassesOn<decltype(r)::value>(cloud1, cloud2, n, pooled.MeanX, pooled.MeanY,
+                                              scatter);
+    });
+    pooled.XX = scatter.Squares[0];
+    pooled.YY = scatter.Squares[1];
+    pooled.XY = scatter.XY;
+    return PrincipalAxisOfSums(pooled);
 }
 
 TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
@@ -625,43 +641,32 @@ TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2) 
         DiscriminantPassesOn<decltype(route)::value>(cloud1, cloud2, MatrixColumns(cloud1.Count()),
                                                      MatrixColumns(cloud2.Count()), sums);
     });
-    const auto cloud = [](double sx, double sy, double mx, double my, const TScatter& s) {
-        return TKVZPassSums{sx, sy, mx, my, s.Squares[0], s.Squares[1], s.XY};
-    };
-    r.Cloud1 = cloud(sums.S1x, sums.S1y, sums.M1x, sums.M1y, sums.Scatter1);
-    r.Cloud2 = cloud(sums.S2x, sums.S2y, sums.M2x, sums.M2y, sums.Scatter2);
+    r.Cloud1 = PassSums(sums.S1x, sums.S1y, sums.M1x, sums.M1y, sums.Scatter1);
+    r.Cloud2 = PassSums(sums.S2x, sums.S2y, sums.M2x, sums.M2y, sums.Scatter2);
     return r;
 }
 
-TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+TKVZSegment DiscriminantAxisOfSums(const TKVZPassSums& cloud1, const TKVZPassSums& cloud2,
+                                   std::int64_t points) {
     const TExtendedPrecision precision;
-    const std::int32_t n1 = MatrixColumns(cloud1.Count());
-    const std::int32_t n2 = MatrixColumns(cloud2.Count());
-    TDiscriminantSums sums;
-    OnRoute(AnalysesRoute(), [&](auto r) {
-        DiscriminantPassesOn<decltype(r)::value>(cloud1, cloud2, n1, n2, sums);
-    });
-    const double s1x = sums.S1x, s1y = sums.S1y, s2x = sums.S2x, s2y = sums.S2y;
-    const double m1x = sums.M1x, m1y = sums.M1y, m2x = sums.M2x, m2y = sums.M2y;
-
-    const TExtended count = static_cast<TExtended>(static_cast<std::int64_t>(n1) + n2);
-    const double gx = FloatStore(FloatDivide(FloatStore(s1x + static_cast<TExtended>(s2x)), count));
-    const double gy = FloatStore(FloatDivide(FloatStore(s1y + static_cast<TExtended>(s2y)), count));
-    const TScatter& scatter1 = sums.Scatter1;
-    const TScatter& scatter2 = sums.Scatter2;
+    const TExtended count = static_cast<TExtended>(points);
+    const double gx = FloatStore(
+        FloatDivide(FloatStore(cloud1.SumX + static_cast<TExtended>(cloud2.SumX)), count));
+    const double gy = FloatStore(
+        FloatDivide(FloatStore(cloud1.SumY + static_cast<TExtended>(cloud2.SumY)), count));
 
     TKVZMatrix S1, S2, W, B(2, 2), M, V;
-    const TExtended ax = static_cast<TExtended>(m1x) - gx;
-    const TExtended ay = static_cast<TExtended>(m1y) - gy;
-    const TExtended bx = static_cast<TExtended>(m2x) - gx;
-    const TExtended by = static_cast<TExtended>(m2y) - gy;
+    const TExtended ax = static_cast<TExtended>(cloud1.MeanX) - gx;
+    const TExtended ay = static_cast<TExtended>(cloud1.MeanY) - gy;
+    const TExtended bx = static_cast<TExtended>(cloud2.MeanX) - gx;
+    const TExtended by = static_cast<TExtended>(cloud2.MeanY) - gy;
     B.Data[0][0] = FloatStore(ax * ax + bx * bx);
     B.Data[0][1] = FloatStore(ax * ay + bx * by);
     B.Data[1][0] = FloatStore(ax * ay + bx * by);
     B.Data[1][1] = FloatStore(ay * ay + by * by);
 
-    scatter1.StoreInto(S1);
-    scatter2.StoreInto(S2);
+    ScatterOf(cloud1).StoreInto(S1);
+    ScatterOf(cloud2).StoreInto(S2);
     W.Assign(S1);
     W.Add(S2);
     W.Invert(); // a singular W keeps S1 + S2, and the axis follows (S1 + S2) B
@@ -672,6 +677,19 @@ TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
     double eigenvalue = 0;
     M.PowerIteration(eigenvalue, V, 0);
     return SegmentAlong(gx, gy, V);
+}
+
+TKVZSegment DiscriminantAxis(const TKVZCloud& cloud1, const TKVZCloud& cloud2) {
+    const TExtendedPrecision precision;
+    const std::int32_t n1 = MatrixColumns(cloud1.Count());
+    const std::int32_t n2 = MatrixColumns(cloud2.Count());
+    TDiscriminantSums sums;
+    OnRoute(AnalysesRoute(), [&](auto r) {
+        DiscriminantPassesOn<decltype(r)::value>(cloud1, cloud2, n1, n2, sums);
+    });
+    return DiscriminantAxisOfSums(PassSums(sums.S1x, sums.S1y, sums.M1x, sums.M1y, sums.Scatter1),
+                                  PassSums(sums.S2x, sums.S2y, sums.M2x, sums.M2y, sums.Scatter2),
+                                  static_cast<std::int64_t>(n1) + n2);
 }
 
 void DrawSegment(TKVZBitmap& bitmap, const TKVZSegment& segment, TColor color) {

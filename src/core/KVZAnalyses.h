@@ -53,6 +53,12 @@ struct TKVZAnalysesSums {
 };
 TKVZAnalysesSums AnalysesSums(const TKVZCloud& cloud1, const TKVZCloud& cloud2);
 
+// Each press's work after its passes, from their sums: the matrices, the power iteration and the
+// segment, as PrincipalAxis and DiscriminantAxis end (points: the two clouds' counts together).
+TKVZSegment PrincipalAxisOfSums(const TKVZPassSums& pooled);
+TKVZSegment DiscriminantAxisOfSums(const TKVZPassSums& cloud1, const TKVZPassSums& cloud2,
+                                   std::int64_t points);
+
 // The blocks the presses since the last reset tried and refused, kind by kind: all zero unless
 // the build counts them (-DDEMOBIVISTA_COUNT_BLOCKS=ON, KVZRoutes::CountsBlocks).
 KVZRoutes::TBlockCounts AnalysesBlockCounts();
